@@ -43,7 +43,7 @@ Qv::Config* loadPromotionFile(const Qv::PureString& path, Qv::FileSystem* fileSy
 bool tableKeepsBanners(int contextId)
 {
     const Qv::SharedPointer<cTableInfoBase> entry = gTableInfoHolder.FindTableInfoPtrByContextID(contextId);
-    return entry && !entry->owned && !Standins::adsRemoved;
+    return entry && !entry->owned && !TableCatalogue::adsRemoved;
 }
 
 } // namespace

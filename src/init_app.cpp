@@ -19,7 +19,6 @@
 #include "Process/QP/SendFeedbackMailProcess.h"
 #include "Process/QP/iOSViewEULAProcess.h"
 #include "Process/QanGameServer/QANGameServer.h"
-#include "Standins/AppServices.h"
 #include "Game/TOVGame.h"
 #include "Events/Telemetry/TelemetryCatalogue.h"
 #include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"

@@ -88,6 +88,19 @@ void setUrlLauncher(const Qv::PureString& program);
 // every failure are ignored.
 void PingURL(const Qv::PureString& address);
 
+// --- the application's icon, notifications, screen and game-centre view
+// (nothing to do on the desktop: each call is reported,
+// PlatformLib::ReportCall)
+
+// The application icon's badge number and the pending local notifications.
+void setIconBadgeNumber(int number);
+void cancelAllLocalNotifications();
+// The platform's idle timer (the screen dims when it is on).
+void setIdleTimerDisabled(bool disabled);
+// The game centre's view controller: shown and dismissed.
+void presentGameCenterView();
+void dismissGameCenterView();
+
 // --- the promotion page
 
 // Shows the promotion page once per run.

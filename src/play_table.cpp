@@ -124,7 +124,7 @@ bool PlayTable::loadState(Qv::InputStream& stream, int version)
     const bool buyInEnabled = take<Qv::u8>(p) == 1;
     countdown = kCountdownFrames;
     if (buyInEnabled)
-        buyIn->OnGameStarted(Standins::gameType, offlineStart && *offlineStart);
+        buyIn->OnGameStarted(TableGame::gameType, offlineStart && *offlineStart);
     return true;
 }
 
@@ -204,7 +204,7 @@ PlayTable::FrameDecision PlayTable::decideFrame()
         ActivateFactorySettingsWarningWindow();
     if (gameStarted && host)
         gameScore = host->GetScore();
-    if ((s_frameCounter++ & 63u) == 0 && Standins::gameType == 0 && !gameOver &&
+    if ((s_frameCounter++ & 63u) == 0 && TableGame::gameType == 0 && !gameOver &&
         userProfile.competitionNotifyEnabled()) {
         if (gameStarted)
             m_competitionHandler->Update(gameScore);
@@ -335,7 +335,7 @@ void PlayTable::gameBegin_(bool newGame)
         cTablePauseMenuInterface::Get().ResetNotify();
     }
     if (newGame)
-        buyIn->OnGameStarted(Standins::gameType, offlineStart && *offlineStart);
+        buyIn->OnGameStarted(TableGame::gameType, offlineStart && *offlineStart);
     resetCompetitions();
     m_competitionScoreCounter->m_Stat.Reset();
     gameStarted = true;
@@ -446,7 +446,7 @@ void PlayTable::achievementEarned(int index)
     // Only a valid single-player game earns trophies, each index once while
     // this table lives; an index past the table's own pictures (at most 15,
     // so the mask holds them) is not the table's.
-    if (index < 0 || index >= m_achievementCount || Standins::gameType != 0 || invalidationReason >= 0 || !m_tableInfo)
+    if (index < 0 || index >= m_achievementCount || TableGame::gameType != 0 || invalidationReason >= 0 || !m_tableInfo)
         return;
     const Qv::u32 bit = Qv::u32(1) << index;
     if ((m_reportedAchievements & bit) != 0)

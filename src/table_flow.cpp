@@ -154,7 +154,7 @@ bool GameFlowObject_Table::setMetaInfo(const TableInfo& info, int gameType, cons
 void GameFlowObject_Table::setGameType(int gameType)
 {
     m_gameType = gameType;
-    Standins::gameType = gameType;
+    TableGame::gameType = gameType;
 }
 
 void GameFlowObject_Table::FinishLoading()

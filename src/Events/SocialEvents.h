@@ -10,7 +10,7 @@
 // the class's event, which the product's metric listener reports.
 #include "Events/EventClass.h"
 #include "Events/TableEvents.h"
-#include "Standins/FacebookHandler.h"
+#include "Process/Facebook/Session/FacebookHandler.h"
 #include "Process/PlatformLib/CallObserver.h"
 #include "base/format.h"
 #include "base/purestring.h"

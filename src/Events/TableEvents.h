@@ -16,7 +16,7 @@
 #include "Events/EventClass.h"
 #include "Events/TableEventSource.h"
 #include "Process/PlatformLib/Net/GameServerTime.h"
-#include "Standins/GameType.h"
+#include "Game/GameType.h"
 #include "Process/PlatformLib/CallObserver.h"
 #include "base/embeddedstring.h"
 #include "base/format.h"
@@ -718,7 +718,7 @@ inline void cZoruzozResumeGameEvent::Trigger(Dispatch)
     if (!source.IsInstalled()) {
         // A lower library's program records the resume of the game type the
         // flow object last set.
-        const bool hotSeat = Standins::gameType >= 2 && Standins::gameType <= 4;
+        const bool hotSeat = TableGame::gameType >= 2 && TableGame::gameType <= 4;
         PlatformLib::ReportCall(
             Qv::PureString(hotSeat ? "cZoruzozResumeGameEvent hotseat" : "cZoruzozResumeGameEvent single"));
     }

@@ -9,7 +9,7 @@
 #include "Events/SessionEvents.h"
 #include "Events/TableContentEvents.h"
 #include "Events/TableEvents.h"
-#include "Standins/GameType.h"
+#include "Game/GameType.h"
 #include "GUI/RTISystem/EventEmitter.h"
 #include "base/purestring.h"
 #include "base/qvtypes.h"

@@ -9,7 +9,7 @@
 #include "Process/ZoruzozAchievementProcesses.h"
 #include "Events/TableEvents.h"
 #include "Game/TOVGame.h"
-#include "Standins/FacebookHandler.h"
+#include "Process/Facebook/Session/FacebookHandler.h"
 #include "applet.h"
 #include "base/config.h"
 #include "base/filesystem.h"

@@ -2,7 +2,7 @@
 
 #include "GUI/GUIScreen.h"
 #include "GUI/GUIScreenCollection.h"
-#include "Standins/FrameStep.h"
+#include "TOV_GUI/Events/MetricStatistics.h"
 #include "Game/TOVGame.h"
 #include "Events/TableEvents.h"
 #include "TOV_GUI/Screens/ZIR2/LoadingScreen.h"

@@ -7,7 +7,7 @@
 #include "GUI/RTISystem/EventEmitter.h"
 #include "GUI/RTISystem/RTIProperty.h"
 #include "Process/FriendsLBInfoHolder.h"
-#include "Standins/FacebookHandler.h"
+#include "Process/Facebook/Session/FacebookHandler.h"
 #include "Game/TOVGame.h"
 #include "TOV_GUI/Events/ScreenEvents.h"
 #include "TOV_GUI/InfoPane/GetHighScoresProcess.h"

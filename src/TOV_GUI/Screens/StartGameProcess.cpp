@@ -1,9 +1,13 @@
 #include "TOV_GUI/Screens/StartGameProcess.h"
 
-#include "Standins/StandinCalls.h"
+#include "Process/PlatformLib/CallObserver.h"
 #include "base/embeddedstring.h"
 #include "base/format.h"
 #include "base/log.h"
+
+namespace {
+Qv::Log log_start_game(Qv::log, Qv::PureString("gamestart"), Qv::LogNotice);
+}
 
 // The processes themselves are the meta-game library's; this is the one
 // door the lower libraries call.
@@ -18,8 +22,8 @@ cMEKStartGameBaseProcess* cMEKStartGameBaseProcess::Create(int tableId, eGameTyp
         return nullptr;
     }
     if (!s_Factory) {
-        Standins::log_standins.log_(Qv::LogWarning, "start-game: no start-game processes; table %n does not start",
-                                    Qv::fs32(tableId));
+        log_start_game.log_(Qv::LogWarning, "start-game: no start-game processes; table %n does not start",
+                            Qv::fs32(tableId));
         return nullptr;
     }
     return s_Factory(tableId, gameType, offline, restart);

@@ -88,7 +88,7 @@ protected:
         gTableInfoHolder.AddDataSource(info);
         gTableInfoHolder.FindTableInfoPtrByContextID(kTable)->owned = false;
         m_Online.SetInternet(true);
-        Standins::adsRemoved = false;
+        TableCatalogue::adsRemoved = false;
         cMEKStartGameBaseProcess::s_NextAdTimer = 0.0f;
         gGameConfig.AppVersion = cGameConfig::InitAppVersion;
         m_EndsHandler.Register(manager->m_AdFinishedEvent, Qv::Delegate<void(bool)>::create<&Ends::On>(&m_Ends));

@@ -13,7 +13,7 @@
 #include "Process/ZoruzozAchievementHandler.h"
 #include "Process/ZoruzozAchievementProcesses.h"
 #include "Game/MEK/MEKGame.h"
-#include "Standins/FacebookHandler.h"
+#include "Process/Facebook/Session/FacebookHandler.h"
 #include "_linux/SocialNetworkClient.h"
 #include "support/callrecord.h"
 #include "GUI/GUIQVTexture.h"

@@ -12,7 +12,7 @@
 #include "GUI/GUI.h"
 #include "GUI/GUIScreen.h"
 #include "GUI/GUIScreenCollection.h"
-#include "Standins/FrameStep.h"
+#include "TOV_GUI/Events/MetricStatistics.h"
 #include "Events/TableEvents.h"
 #include "TOV_GUI/Screens/ZIR2/LoadingScreen.h"
 #include "TOV_GUI/Screens/ZIR2/PauseScreen.h"

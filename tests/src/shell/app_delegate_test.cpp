@@ -9,7 +9,7 @@
 #include "Process/PlatformLib/Online.h"
 #include "Process/PlatformLib/System.h"
 #include "Process/QP/PushNotif/QPPushNotificationManager.h"
-#include "Standins/AppServices.h"
+#include "_linux/AttributionClient.h"
 #include "Game/TOVGame.h"
 #include "support/callrecord.h"
 #include "_linux/platformservices.h"
@@ -101,7 +101,7 @@ public:
     cClassRTIBase* classRTI = nullptr;
 };
 
-TEST(AppEvents, AListenerOnAStandInEventHearsItsTrigger)
+TEST(AppEvents, AListenerOnAReportingEventHearsItsTrigger)
 {
     Listener<cZoruzozSingleGameEndEvent> listener;
     cZoruzozSingleGameEndEvent event(1234, 0, 0, 0, false, 2);
@@ -110,7 +110,7 @@ TEST(AppEvents, AListenerOnAStandInEventHearsItsTrigger)
     EXPECT_EQ(listener.last.m_Score, 1234);
     EXPECT_EQ(listener.last.m_LegalState, 2);
     EXPECT_EQ(listener.classRTI, &cZoruzozSingleGameEndEvent::s_ClassRTI);
-    // The stand-in still records its trigger.
+    // The event still reports its trigger.
     EXPECT_EQ(calls().back(), "cZoruzozSingleGameEndEvent 1234 0 0 0 false 2");
 }
 

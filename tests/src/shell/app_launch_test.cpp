@@ -22,7 +22,7 @@
 #include "frame_tick.h"
 #include "Events/SessionEvents.h"
 #include "Events/TableEventSource.h"
-#include "Standins/AppServices.h"
+#include "_linux/AttributionClient.h"
 #include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"
 #include "support/callrecord.h"
 #include "direct_table_start.h"

@@ -118,7 +118,7 @@ protected:
         // start installed the played-games process.
         cKORSyncPlayedGamesProcess::Install(nullptr);
         cKORSyncPlayedGamesProcess::Get()->m_CanShowBanner = true;
-        Standins::adsRemoved = false;
+        TableCatalogue::adsRemoved = false;
         for (int id : {1, 2, 3})
             gTableInfoHolder.GetCreateTableInfo(id);
         zztest::clearRecordedCalls();
@@ -192,7 +192,7 @@ TEST_F(CrossPromotionTest, GamePromotionsNeedBannersAndTablesThatShowAds)
     } gates[] = {
         {"banners off", [] { setBanners(false, ""); }},
         {"played too few games", [] { cKORSyncPlayedGamesProcess::Get()->m_CanShowBanner = false; }},
-        {"ads removed", [] { Standins::adsRemoved = true; }},
+        {"ads removed", [] { TableCatalogue::adsRemoved = true; }},
         {"table 2 owned", [] { gTableInfoHolder.FindTableInfoPtrByContextID(2)->owned = true; }},
         {"no table 3",
          [] { gTableInfoHolder.entries.removeAt(gTableInfoHolder.FindTableInfoByContextID(3)); }},

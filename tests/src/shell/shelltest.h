@@ -1,5 +1,5 @@
 #pragma once
-// Helpers several shell tests share: the stand-ins' recorded calls counted
+// Helpers several shell tests share: the reported calls counted
 // by prefix, engine packages built from named members, and SDL window
 // events as the display layer receives them.
 #include <gtest/gtest.h>
@@ -16,7 +16,7 @@
 
 namespace shelltest {
 
-// The recorded stand-in calls that start with the prefix.
+// The reported calls that start with the prefix.
 inline int countCalls(const std::string& prefix)
 {
     int n = 0;

@@ -15,7 +15,7 @@
 #include "Process/QanGameServer/Config/QGSOnlineConfigBase.h"
 #include "Process/ZoruzozFinishSingleGameProcess.h"
 #include "TOV_GUI/EggUnlockProgress.h"
-#include "Standins/FBPublishProcesses.h"
+#include "Process/Facebook/Session/FBPublishProcesses.h"
 #include "platform_glue.h"
 #include "TOV_GUI/Components/ButtonSetButton.h"
 #include "TOV_GUI/Components/MenuButtonComponent.h"

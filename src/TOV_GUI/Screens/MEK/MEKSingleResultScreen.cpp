@@ -12,7 +12,7 @@
 #include "Process/Facebook/FacebookPublishProcess.h"
 #include "Process/MEK/KOROnlineConfig.h"
 #include "Process/ZoruzozFinishSingleGameProcess.h"
-#include "Standins/FacebookHandler.h"
+#include "Process/Facebook/Session/FacebookHandler.h"
 #include "platform_glue.h"
 #include "TOV_GUI/Components/ButtonSetButton.h"
 #include "TOV_GUI/Components/MenuButtonComponent.h"

@@ -16,7 +16,7 @@
 #include "GUI/RenderableTextObject.h"
 #include "GUI/RTISystem/RTIProperty.h"
 #include "Events/MetricSystem.h"
-#include "Standins/FrameStep.h"
+#include "TOV_GUI/Events/MetricStatistics.h"
 #include "Game/TOVGame.h"
 #include "TOV_GUI/Events/ScreenEvents.h"
 #include "table_info_holder.h"

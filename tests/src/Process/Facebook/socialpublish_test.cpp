@@ -1,4 +1,4 @@
-// Posts to the social network over the social-network client's stand-in:
+// Posts to the social network over the desktop's social-network client:
 // the score share with its sign-in, feed dialog and outcome events, and the
 // publish screen's message post.
 #include <gtest/gtest.h>

@@ -22,7 +22,7 @@
 #include "Process/MEK/MEKCommitBoosterProcess.h"
 #include "Process/QP/QPBuyBoosterProcessInternal.h"
 #include "Process/QanGameServer/QANGameServer.h"
-#include "Standins/FacebookHandler.h"
+#include "Process/Facebook/Session/FacebookHandler.h"
 #include "support/callrecord.h"
 #include "TOV_GUI/Screens/FacebookLinkWarning.h"
 #include "applet.h"
@@ -642,13 +642,13 @@ protected:
         files.addEntry(Qv::PureString("wiz_eng.lst"), texts.data(), Qv::s32(texts.size()));
         m_Texts.addFile(files, Qv::PureString("wiz"), true, false);
         StringTable::sInstance = &m_Texts;
-        Standins::adsRemoved = false;
+        TableCatalogue::adsRemoved = false;
     }
     void TearDown() override
     {
         StringTable::sInstance = m_SavedTable;
         gTableInfoHolder.entries = m_Saved;
-        Standins::adsRemoved = false;
+        TableCatalogue::adsRemoved = false;
         BoosterPurchase::TearDown();
     }
     // Tables 1 to 3; the missing ones wait in the store with their sizes.
@@ -690,7 +690,7 @@ TEST_F(WizardPack, MissingTablesAreOfferedOnceAndThePackCompletesWhateverTheAnsw
         SetValue("WizardPackAlreadySubmitted", 0);
         SetValue("BOOSTER_buyin", 0);
         zztest::clearRecordedCalls();
-        Standins::adsRemoved = false;
+        TableCatalogue::adsRemoved = false;
         m_ShownBoxes.clear();
         PlatformLib::PPtr<cMEKCommitWizardPackProcess> pack(new cMEKCommitWizardPackProcess());
         ASSERT_TRUE(StepUntil([&] { return IsBoxShown() && Current().buttons.size() == 2; }));
@@ -701,7 +701,7 @@ TEST_F(WizardPack, MissingTablesAreOfferedOnceAndThePackCompletesWhateverTheAnsw
         ASSERT_TRUE(Finished(pack.Get()));
         EXPECT_EQ(Calls("cZoruzozDownloadTableProcess::Create"), c.downloads);
         EXPECT_TRUE(Owned(1) && Owned(2) && Owned(3));
-        EXPECT_TRUE(Standins::adsRemoved);
+        EXPECT_TRUE(TableCatalogue::adsRemoved);
         EXPECT_EQ(Value("WizardPackAlreadySubmitted"), 1);
         EXPECT_EQ(Value("BOOSTER_buyin"), 9);
     }

@@ -274,10 +274,10 @@ TEST_F(BuyIn, TheStartUpsTokenIntroductionEndsAtOnceShowingNothing)
     const Qv::DynamicArray<Qv::String> calls = zztest::recordedCalls();
     for (Qv::s32 i = 0; i < calls.getCount(); ++i)
         EXPECT_NE(std::string(calls[i].chars(), size_t(calls[i].length())), "cIntroduceBuyInTokenAtStartUp");
-    // Without the meta-game the start-up's own stand-in is made again.
-    PlatformLib::PPtr<cIntroduceBuyInTokenAtStartUp> standIn(cIntroduceBuyInTokenAtStartUp::Create());
-    EXPECT_EQ(dynamic_cast<cIntroduceBuyInTokenAtStartUpImpl*>(standIn.Get()), nullptr);
-    ASSERT_TRUE(StepUntil([&] { return standIn->IsEnded(); }));
+    // Without the meta-game the start-up's own introduction is made again.
+    PlatformLib::PPtr<cIntroduceBuyInTokenAtStartUp> plain(cIntroduceBuyInTokenAtStartUp::Create());
+    EXPECT_EQ(dynamic_cast<cIntroduceBuyInTokenAtStartUpImpl*>(plain.Get()), nullptr);
+    ASSERT_TRUE(StepUntil([&] { return plain->IsEnded(); }));
 }
 
 // The sample table's last ball: the ball manager asks for the offer, the
@@ -288,7 +288,7 @@ TEST_F(BuyIn, TheTablesBallManagerGetsTheExtraBallOrTheGameEnd)
     ASSERT_TRUE(GoOnline());
     Credit(1);
     // An online single game, whatever start an earlier test made last.
-    Standins::gameType = 0;
+    TableGame::gameType = 0;
     // The logic host's interface, with which the table's handler registers.
     zztest::TestInterfaceScope logicInterface;
     BuyInHandlerImpl::Install();

@@ -20,7 +20,7 @@ namespace buyintokentest {
 
 using metagametest::AnsweredRequest;
 
-// How many calls starting with prefix the stand-ins recorded.
+// How many calls starting with prefix the program reported.
 int RecordedCalls(const std::string& prefix)
 {
     int count = 0;

@@ -17,7 +17,7 @@
 #include "Process/PlatformLib/Net/GameServerInventoryTransaction.h"
 #include "Process/PlatformLib/Net/GameServerProfileRequest.h"
 #include "Process/QanGameServer/QANGameServer.h"
-#include "Standins/AppServices.h"
+#include "_linux/AttributionClient.h"
 #include "support/callrecord.h"
 #include "TOV_GUI/GUIMsgBoxHandler.h"
 #include "TOV_GUI/Screens/MEKAwardBuyInTokenMBoxInstance.h"

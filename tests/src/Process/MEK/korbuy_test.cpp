@@ -1,5 +1,5 @@
 // The store screens' product purchases through cKORBuyProcess's factories
-// over the phone-store stand-in: one row per kind, the prices of the events,
+// over the desktop phone store: one row per kind, the prices of the events,
 // the store's refusal, the wait box's cancel, no internet, and a commit that
 // fails after the store charged.
 #include <functional>
@@ -222,7 +222,7 @@ TEST_F(KORBuy, EachKindIsBoughtReportedAndApplied)
             EXPECT_TRUE(m_Tables.Get(11).owned);
         }
         if (c.kind == cKORBuyProcess::eKind_RemoveAllAds) {
-            EXPECT_TRUE(Standins::adsRemoved);
+            EXPECT_TRUE(TableCatalogue::adsRemoved);
         }
         // Everything delivered is finished; nothing waits for the next start.
         EXPECT_TRUE(Store().UnfinishedTransactions().empty());

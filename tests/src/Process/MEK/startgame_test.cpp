@@ -65,7 +65,7 @@ protected:
         gTableInfoHolder.tableCount = 0;
         gTableInfoHolder.AddDataSource(zztest::packageTableInfo(ZZ_SAMPLE_TABLE_PACKAGE));
         m_Online.SetInternet(true);
-        Standins::adsRemoved = false;
+        TableCatalogue::adsRemoved = false;
         cAdSystemManager::Get().m_HoldInterstitialForTest = false;
         cAdSystemManager::Get().m_InterstitialRequests = 0;
         cMEKStartGameBaseProcess::s_NextAdTimer = 0.0f;
@@ -81,7 +81,7 @@ protected:
         gQANGameServer.SetRestrictedUser(false);
         gTableInfoHolder.entries.removeAll();
         gTableInfoHolder.tableCount = 0;
-        Standins::adsRemoved = false;
+        TableCatalogue::adsRemoved = false;
         cAdSystemManager::Get().m_HoldInterstitialForTest = false;
         metagametest::EndProcess(cMEKBoosterHandler::GetIfCreated());
         delete cKOROnlineConfig::GetIfCreated();
@@ -250,7 +250,7 @@ TEST_F(StartGame, AnOwnedTableOrRemovedAdsSkipTheInterstitial)
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.type << " " << c.owned << " " << c.adsRemoved);
         Entry().owned = c.owned;
-        Standins::adsRemoved = c.adsRemoved;
+        TableCatalogue::adsRemoved = c.adsRemoved;
         cAdSystemManager::Get().m_InterstitialRequests = 0;
         zztest::clearRecordedCalls();
         const auto process = Start(kTable, c.type, false, true);

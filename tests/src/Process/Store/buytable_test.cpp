@@ -1,5 +1,5 @@
 // Buying a table through cBuyTableProcess::Create as the menus do, over the
-// phone-store stand-in: the whole road from sign-in to download, the
+// desktop phone store: the whole road from sign-in to download, the
 // failures with their boxes, the refusals before any process, restore mode,
 // the wait box's cancel during the store dialog, and the system and
 // non-consumable purchases below it.

@@ -20,7 +20,7 @@
 #include "Process/MEK/MEKUserData.h"
 #include "Process/TextureManager.h"
 #include "Process/ZoruzozKingInfoHolder.h"
-#include "Standins/FacebookHandler.h"
+#include "Process/Facebook/Session/FacebookHandler.h"
 #include "support/callrecord.h"
 #include "TOV_GUI/Components/MenuButtonComponent.h"
 #include "TOV_GUI/InfoPane/ChallengePane.h"

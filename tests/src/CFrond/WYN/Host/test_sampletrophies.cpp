@@ -35,7 +35,7 @@ struct TrophyGame {
         cZoruzozAchievementHandler::Get().Reset();
         LocalGameCenter::Get().Reset();
         GameCenter::Reset();
-        Standins::gameType = 0;
+        TableGame::gameType = 0;
         // The catalogue's ids of the table's achievements ("table.cfg").
         for (int i = 0; i < 3; ++i)
             sample.info.systemAchievements[i] = kIds[i];
@@ -47,7 +47,7 @@ struct TrophyGame {
         cZoruzozAchievementHandler::Get().Reset();
         LocalGameCenter::Get().Reset();
         GameCenter::Reset();
-        Standins::gameType = 0;
+        TableGame::gameType = 0;
     }
     void frames(int n)
     {
@@ -185,7 +185,7 @@ TEST(SampleTrophies, GamesThatMayNotEarnTrophiesUnlockNothing)
     for (const Case& c : cases) {
         TrophyGame g;
         g.sample.info.systemAchievements[0] = c.id;
-        Standins::gameType = c.gameType;
+        TableGame::gameType = c.gameType;
         PlayTable& table = *g.host.GetPlayTable();
         if (c.invalidation >= 0) {
             table.invalidateGame(c.invalidation);

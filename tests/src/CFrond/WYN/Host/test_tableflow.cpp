@@ -130,11 +130,11 @@ TEST(TableFlow, MetaInformationByGameType)
         EXPECT_EQ(hosttest::calls({"MetricSystem", "cApplet"}), c.calls) << c.type;
         if (c.type != 5) {
             EXPECT_EQ(flow.getGameType(), c.type);
-            EXPECT_EQ(Standins::gameType, c.type);
+            EXPECT_EQ(TableGame::gameType, c.type);
         }
     }
     EXPECT_EQ(GameFlowObject_Table::m_Instance, nullptr);
-    Standins::gameType = 0;
+    TableGame::gameType = 0;
 }
 
 TEST(TableFlow, TheNameIsUtf8AndTheMetricEventRecordsNothing)
@@ -150,7 +150,7 @@ TEST(TableFlow, TheNameIsUtf8AndTheMetricEventRecordsNothing)
         ASSERT_TRUE(flow.setMetaInfo(info, type, Qv::PureString("table.qvm"), Qv::PureString("score.qvm")));
         EXPECT_EQ(hosttest::calls({"MetricSystem"}), "") << type;
     }
-    Standins::gameType = 0;
+    TableGame::gameType = 0;
 }
 
 TEST(TableFlow, BallTrackingByTableId)
@@ -380,7 +380,7 @@ TEST(TableFlow, SplitPlayStepsBothTablesInLockStep)
     EXPECT_EQ(flow->getSecondHost(), nullptr);
     delete flow;
     gameFlow.setFlowManager(nullptr);
-    Standins::gameType = 0;
+    TableGame::gameType = 0;
 }
 
 // The threads that fired the challenges' class-wide "finished" event.
@@ -421,7 +421,7 @@ TEST(TableFlow, SplitPlayStepsBothTablesLogicOnTheMainThread)
     flow->destroy();
     delete flow;
     gameFlow.setFlowManager(nullptr);
-    Standins::gameType = 0;
+    TableGame::gameType = 0;
 }
 
 TEST(TableFlow, DestroyBeforePostInitializeReleasesTheHosts)
@@ -440,7 +440,7 @@ TEST(TableFlow, DestroyBeforePostInitializeReleasesTheHosts)
     EXPECT_FALSE(flow.isWorkerRunning());
     EXPECT_EQ(flow.getHost(), nullptr);
     EXPECT_EQ(flow.getSecondHost(), nullptr);
-    Standins::gameType = 0;
+    TableGame::gameType = 0;
 }
 
 TEST(TableFlow, TheGameAroundTheTable)
@@ -951,7 +951,7 @@ TEST(TableFlow, TheMenuScreensReachTheSampleTablesGame)
     delete flow;
     gameFlow.setFlowManager(nullptr);
     EXPECT_EQ(screen.GetPlayTableID(), -1);
-    Standins::gameType = 0;
+    TableGame::gameType = 0;
 }
 
 // A restart loads the table's next flow object while the previous one is

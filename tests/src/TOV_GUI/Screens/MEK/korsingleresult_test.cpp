@@ -9,7 +9,7 @@
 
 #include "Process/FriendsLBInfoHolder.h"
 #include "Process/PlatformLib/ProcessManager.h"
-#include "Standins/FBPublishProcesses.h"
+#include "Process/Facebook/Session/FBPublishProcesses.h"
 #include "Process/MEK/KOREggUnlockProgressMetaGame.h"
 #include "Process/MEK/MEKAwardBuyInTokenProcess.h"
 #include "Process/QanGameServer/Config/QGSOnlineConfigBase.h"

@@ -108,7 +108,7 @@ protected:
         gTableInfoHolder.entries.removeAll();
         for (int id = 1; id <= 3; ++id)
             AddTable(id);
-        Standins::adsRemoved = false;
+        TableCatalogue::adsRemoved = false;
         gActiveTableID = 2;
         StringTable::createInstance();
         Qv::MemoryInputStream stream(kTexts, Qv::s32(std::strlen(kTexts)));
@@ -136,7 +136,7 @@ protected:
         cKORBuyProcess::SetHoldForTest(false);
         cKORStoreItemScreen::TablesSource() = s_DefaultSource;
         cQPGetPriceOfSKUProcess::sCachedProductInformation.removeAll();
-        Standins::adsRemoved = false;
+        TableCatalogue::adsRemoved = false;
         gTableInfoHolder.entries = m_Saved;
         gActiveTableID = -1;
         StringTable::destroyInstance();
@@ -273,7 +273,7 @@ TEST_F(StoreScreensTest, OwnershipGivesTheButtonsMarksAndTaps)
         SCOPED_TRACE(c.name);
         for (int id = 1; id <= 3; ++id)
             Own(id, c.owned[id - 1]);
-        Standins::adsRemoved = c.adsRemoved;
+        TableCatalogue::adsRemoved = c.adsRemoved;
         Open("KORStoreScreen");
         m_Driver->frame();
         cKORStoreScreen* store = Store();

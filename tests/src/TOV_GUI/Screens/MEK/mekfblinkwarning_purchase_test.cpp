@@ -16,7 +16,7 @@
 #include "Process/MEK/MEKBuyBoosterProcess.h"
 #include "Process/QanGameServer/QANGameServer.h"
 #include "Process/Store/AppStoreHandler.h"
-#include "Standins/FacebookHandler.h"
+#include "Process/Facebook/Session/FacebookHandler.h"
 #include "support/callrecord.h"
 #include "TOV_GUI/GUIMsgBoxHandler.h"
 #include "TOV_GUI/Layers/GUIPopupScreenLayer.h"

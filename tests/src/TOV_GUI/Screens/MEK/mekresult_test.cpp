@@ -17,7 +17,7 @@
 #include "Process/MEK/MEKBoosterHandler.h"
 #include "Process/ZoruzozFinishSingleGameProcess.h"
 #include "achievement_handler.h"
-#include "Standins/FacebookHandler.h"
+#include "Process/Facebook/Session/FacebookHandler.h"
 #include "TOV_GUI/GUISFX.h"
 #include "TOV_GUI/Screens/MEK/MEKDetailedSingleResultScreen.h"
 #include "TOV_GUI/Screens/MEK/MEKSingleResultScreen.h"

@@ -17,7 +17,7 @@
 #include "GUI/Layout/GUILayoutLinear.h"
 #include "GUI/GUI.h"
 #include "GUI/GUIScreen.h"
-#include "Standins/FrameStep.h"
+#include "TOV_GUI/Events/MetricStatistics.h"
 #include "support/callrecord.h"
 #include "TOV_GUI/Components/ButtonSetButton.h"
 #include "TOV_GUI/Components/MenuButtonComponent.h"

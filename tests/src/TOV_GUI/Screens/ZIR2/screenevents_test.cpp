@@ -47,7 +47,7 @@ protected:
         cClassRTIRegistry::GetInstance()->Initialize();
         zztest::clearRecordedCalls();
     }
-    void TearDown() override { Standins::gameType = 0; }
+    void TearDown() override { TableGame::gameType = 0; }
 };
 
 TEST_F(ScreenEventsTest, TheTableLoadedEventFiresOncePerTiming)
@@ -85,9 +85,9 @@ TEST_F(ScreenEventsTest, EventsRecordTheirValues)
     cRateUsLaterEvent(7, 8).Trigger();
     cRateUsNeverEvent(9000000000LL, 1).Trigger();
     cZoruzozRestartTableEvent().Trigger();
-    Standins::gameType = 0;
+    TableGame::gameType = 0;
     cZoruzozResumeGameEvent::Trigger();
-    Standins::gameType = 3;
+    TableGame::gameType = 3;
     cZoruzozResumeGameEvent::Trigger();
     EXPECT_EQ(Calls(), (std::vector<std::string>{
                            "cLeaderboardFilterChangedEvent 12 2 5", "cLeaderboardFilterChangedEvent 12 Friends",

@@ -307,7 +307,7 @@ struct WindowSize {
 };
 constexpr WindowSize kWindows[] = {{800, 480}, {1280, 720}, {480, 800}};
 
-TEST(ResultScreensLayout, TheSingleResultsTextsFitAndItsButtonsStandInsideTheWindow)
+TEST(ResultScreensLayout, TheSingleResultsTextsFitAndItsButtonsStayInsideTheWindow)
 {
     for (const WindowSize& window : kWindows) {
         SCOPED_TRACE(std::to_string(window.width) + "x" + std::to_string(window.height));
@@ -338,7 +338,7 @@ TEST(ResultScreensLayout, TheSingleResultsTextsFitAndItsButtonsStandInsideTheWin
     }
 }
 
-TEST(ResultScreensLayout, TheHotSeatCardsAndButtonsStandInsideTheWindow)
+TEST(ResultScreensLayout, TheHotSeatCardsAndButtonsStayInsideTheWindow)
 {
     for (const WindowSize& window : kWindows) {
         SCOPED_TRACE(std::to_string(window.width) + "x" + std::to_string(window.height));

@@ -16,7 +16,7 @@
 
 #include "GUI/GUIScreen.h"
 #include "Process/FriendsLBInfoHolder.h"
-#include "Standins/FacebookHandler.h"
+#include "Process/Facebook/Session/FacebookHandler.h"
 #include "Game/TOVGame.h"
 #include "TOV_GUI/GUISkinHandler.h"
 #include "TOV_GUI/Layers/TOVScreenLayer.h"
