@@ -8,13 +8,15 @@ zz_layer(0 script_vm)
 zz_layer(1 qv_base)
 zz_layer(7 qv_scene qv_audio)
 zz_layer(8 qv_render qv_input)
-zz_layer(2 frond_memory platform_runtime standins_base)
+zz_layer(2 frond_memory platform_runtime)
+zz_layer(23 social_session)
 zz_layer(2 app_platform)
 zz_layer(3 frond_core)
 zz_layer(4 frond_nodes)
 zz_layer(5 frond_flow)
 zz_layer(6 physics physics_emitters)
-zz_layer(9 standins)
+zz_layer(25 game_hooks)
+zz_layer(25 online_base)
 # The display manager (display, graphics context, frame buffers, post
 # effects) and the game flow over the renderer's flow manager, which loads
 # and uploads in the background: the renderer's, below the table that draws

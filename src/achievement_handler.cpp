@@ -1,6 +1,6 @@
 #include "achievement_handler.h"
 
-#include "Standins/StandinCalls.h"
+#include "Process/PlatformLib/CallObserver.h"
 #include "base/embeddedstring.h"
 #include "base/format.h"
 
@@ -64,7 +64,7 @@ bool cZoruzozAchievementHandler::IsAchivementUnlocked(int id)
     m_Entries.add(Entry{id, false});
     Qv::EmbeddedString<64> text;
     text.format("cZoruzozAchievementHandler::IsAchivementUnlocked %n", Qv::fs32(id));
-    Standins::recordCall(text.view());
+    PlatformLib::ReportCall(text.view());
     return false;
 }
 

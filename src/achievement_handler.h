@@ -18,7 +18,7 @@ class cGUIQVTexture;
 // trophy groups the screens show. The scores library's achievements service
 // installs itself behind it at start-up (Install); without it (libraries'
 // own tests) the handler keeps the marks itself: an id it did not know is
-// registered as locked and recorded (Standins::recordCall), AchievementsEnabled
+// registered as locked and recorded (PlatformLib::ReportCall), AchievementsEnabled
 // is the setting m_Enabled and no trophy group exists unless a test adds one.
 class cZoruzozAchievementHandler {
 public:

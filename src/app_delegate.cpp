@@ -6,9 +6,9 @@
 
 #include "Process/PlatformLib/Online.h"
 #include "Process/PlatformLib/System.h"
-#include "Standins/AppServices.h"
-#include "Standins/GameShell.h"
-#include "Standins/StandinCalls.h"
+#include "_linux/AttributionClient.h"
+#include "Game/TOVGame.h"
+#include "Process/PlatformLib/CallObserver.h"
 #include "base/embeddedstring.h"
 #include "base/format.h"
 #include "app_events.h"
@@ -16,6 +16,7 @@
 #include "game_center.h"
 #include "game_center_local.h"
 #include "game_flow.h"
+#include "platform_glue.h"
 #include "push_notification_queue.h"
 #include "shell_log.h"
 
@@ -158,7 +159,7 @@ tovAppDelegate::~tovAppDelegate() = default;
 
 void tovAppDelegate::startDisplayLink()
 {
-    Standins::recordCall(Qv::PureString("displayLink create"));
+    PlatformLib::ReportCall(Qv::PureString("displayLink create"));
     m_Ticking = true;
 }
 
@@ -177,7 +178,7 @@ void tovAppDelegate::applicationDidEnterBackground()
     cSessionEndEvent().Trigger();
     // No frames run in the background.
     if (m_Ticking) {
-        Standins::recordCall(Qv::PureString("displayLink invalidate"));
+        PlatformLib::ReportCall(Qv::PureString("displayLink invalidate"));
         m_Ticking = false;
     }
     PlatformLib::System::Get()->m_BackgroundEvent.Trigger();
@@ -229,7 +230,7 @@ void tovAppDelegate::didReceiveRemoteNotification(const AppDictionary& userInfo)
 
 void tovAppDelegate::didReceiveLocalNotification()
 {
-    Standins::setIconBadgeNumber(0);
+    setIconBadgeNumber(0);
 }
 
 void tovAppDelegate::handleActionWithIdentifier(const Qv::PureString&, const AppDictionary&)
@@ -239,8 +240,8 @@ void tovAppDelegate::handleActionWithIdentifier(const Qv::PureString&, const App
 
 void tovAppDelegate::ProcessPushNotification(const AppDictionary* userInfo, bool startWithPushNotification)
 {
-    Standins::setIconBadgeNumber(0);
-    Standins::cancelAllLocalNotifications();
+    setIconBadgeNumber(0);
+    cancelAllLocalNotifications();
     if (startWithPushNotification)
         cStartWithPushNotificationEvent(Qv::String("KOR")).Trigger();
     const AppDictionary* aps = userInfo ? userInfo->dictionary("aps") : nullptr;
@@ -334,7 +335,7 @@ void tovAppDelegate::startProductRequest(const std::vector<Qv::String>& productI
     m_ProductRequest = productIds;
     Qv::EmbeddedString<64> text;
     text.format("SKProductsRequest::start %n", Qv::fs32(Qv::s32(productIds.size())));
-    Standins::recordCall(text);
+    PlatformLib::ReportCall(text);
 }
 
 void tovAppDelegate::productsRequestDidReceiveResponse(const std::vector<SKProduct>& products)
@@ -344,6 +345,21 @@ void tovAppDelegate::productsRequestDidReceiveResponse(const std::vector<SKProdu
     if (m_BuyTableProcess)
         m_BuyTableProcess->OnProductsRequestDone();
 }
+
+namespace {
+
+// The notice that the game centre is not signed in, while the scores
+// library has not installed its own: it is reported and stays up (it never
+// runs).
+class cGameCenterNotConnectedNotice : public PlatformLib::Process {
+public:
+    cGameCenterNotConnectedNotice() : PlatformLib::Process(Qv::PureString("ciOSGameCenterNotConnectedProcess"), false)
+    {
+        PlatformLib::ReportCall("ciOSGameCenterNotConnectedProcess");
+    }
+};
+
+} // namespace
 
 void tovAppDelegate::showGameCenter()
 {
@@ -357,7 +373,7 @@ void tovAppDelegate::showGameCenter()
     if (!m_GameCenterNotConnectedProcess ||
         m_GameCenterNotConnectedProcess->GetState() == PlatformLib::eProcessState::Finished)
         m_GameCenterNotConnectedProcess = NoticeMaker() ? NoticeMaker()()
-                                                        : PlatformLib::PPtr<PlatformLib::Process>(new cGameCenterNotConnectedStandin());
+                                                        : PlatformLib::PPtr<PlatformLib::Process>(new cGameCenterNotConnectedNotice());
 }
 
 tovAppDelegate::NoticeFactory& tovAppDelegate::NoticeMaker()

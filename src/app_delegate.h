@@ -128,7 +128,8 @@ public:
     // and, unless one is still up, the not-signed-in notice is shown.
     void showGameCenter();
     // What makes the notice (the scores library installs the game centre's
-    // notice process; without one a stand-in that stays up is made).
+    // notice process; without one a notice that only reports itself and
+    // stays up is made).
     using NoticeFactory = std::function<PlatformLib::PPtr<PlatformLib::Process>()>;
     static void SetGameCenterNotConnectedFactory(NoticeFactory factory);
     void gameCenterViewControllerDidFinish();

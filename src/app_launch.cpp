@@ -25,12 +25,13 @@
 #include "Process/ScoresServices.h"
 #include "Process/QanGameServer/Config/QGSOnlineConfigBase.h"
 #include "_linux/AnalyticsClient.h"
-#include "Standins/AppServices.h"
-#include "Standins/DeviceClass.h"
-#include "Standins/GameShell.h"
+#include "_linux/AttributionClient.h"
+#include "platform_glue.h"
+#include "Game/TOVGame.h"
 #include "Events/Telemetry/TelemetryCatalogue.h"
 #include "GDPR/GDPRHandler.h"
-#include "Standins/ProfileEvents.h"
+#include "Events/ProfileEvents.h"
+#include "ad_system.h"
 #include "app_delegate.h"
 #include "applet.h"
 #include "base/gamepad.h"
@@ -42,7 +43,6 @@
 #include "frame_tick.h"
 #include "game_flow.h"
 #include "init_app.h"
-#include "platform_glue.h"
 #include "score_list.h"
 #include "view_controllers.h"
 #include "sfx_manager.h"
@@ -212,7 +212,7 @@ bool tovAppDelegate::didFinishLaunching(int width, int height, const AppDictiona
     // on.
     cVuZevidarGDPRHandlerImpl::Install();
     trace("idle timer off");
-    Standins::setIdleTimerDisabled(true);
+    setIdleTimerDisabled(true);
     m_NetworkType = 0;
     m_HasActiveInternetConnection = false;
     trace("initializeAppStore");
@@ -248,7 +248,7 @@ bool tovAppDelegate::didFinishLaunching(int width, int height, const AppDictiona
     }
     if (localNotification) {
         trace("badge reset");
-        Standins::setIconBadgeNumber(0);
+        setIconBadgeNumber(0);
     }
     trace("cAdSystemManager");
     cAdSystemManagerImpl::Install();
@@ -259,7 +259,7 @@ bool tovAppDelegate::didFinishLaunching(int width, int height, const AppDictiona
     // file the settings name; by default there are none.
     std::vector<std::string> links;
     const Qv::String documents = getDocumentPath();
-    if (Standins::readAttributionData(std::string(documents.chars() ? documents.chars() : "", size_t(documents.length())),
+    if (Attribution::readAttributionData(std::string(documents.chars() ? documents.chars() : "", size_t(documents.length())),
                                       links)) {
         AppDictionary data;
         for (size_t i = 0; i < links.size(); ++i)

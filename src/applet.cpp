@@ -1,8 +1,8 @@
 #include "applet.h"
 
 #include "Process/ZoruzozPresenceHandler.h"
-#include "Standins/GameShell.h"
-#include "Standins/StandinCalls.h"
+#include "Game/TOVGame.h"
+#include "Process/PlatformLib/CallObserver.h"
 #include "base/qvstring.h"
 #include "platform_glue.h"
 
@@ -52,5 +52,5 @@ void cApplet::SetPresence(const Qv::PureString& text)
     // shows nothing on the desktop.
     Qv::String call;
     call.format("cApplet::SetPresence %n", text);
-    Standins::recordCall(call);
+    PlatformLib::ReportCall(call);
 }

@@ -3,9 +3,10 @@
 #include "GUI/GUI.h"
 #include "GUI/RTISystem/ConfigSerializer.h"
 #include "GUI/RTISystem/RTIProperty.h"
+#include "Events/MetricSystem.h"
 #include "Process/PlatformLib/System.h"
 #include "cross_promotion_gates.h"
-#include "Standins/GameShell.h"
+#include "Game/TOVGame.h"
 #include "Process/QanGameServer/Config/QGSOnlineConfigBase.h"
 #include "applet.h"
 #include "base/config.h"
@@ -42,7 +43,7 @@ Qv::Config* loadPromotionFile(const Qv::PureString& path, Qv::FileSystem* fileSy
 bool tableKeepsBanners(int contextId)
 {
     const Qv::SharedPointer<cTableInfoBase> entry = gTableInfoHolder.FindTableInfoPtrByContextID(contextId);
-    return entry && !entry->owned && !Standins::adsRemoved;
+    return entry && !entry->owned && !TableCatalogue::adsRemoved;
 }
 
 } // namespace

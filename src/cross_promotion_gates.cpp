@@ -1,6 +1,6 @@
 #include "cross_promotion_gates.h"
 
-#include "Standins/StandinCalls.h"
+#include "Process/PlatformLib/CallObserver.h"
 #include "base/embeddedstring.h"
 #include "base/format.h"
 

@@ -39,11 +39,12 @@ public:
     bool m_CanShowInterstitialAd = true;
 };
 
-namespace Standins {
+namespace TableCatalogue {
 // The remove-ads purchase has been made: every catalogue entry's
-// ads-removed flag.
+// ads-removed flag, kept once for all of them. The store sets it from its
+// entitlements at start-up and when it delivers or restores the purchase.
 inline bool adsRemoved = false;
-} // namespace Standins
+} // namespace TableCatalogue
 
 // What a bundle banner needs of the bundle offer layer ("Bundles"): opening
 // it at a bundle with a source text. The offer layer implements it.

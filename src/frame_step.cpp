@@ -3,7 +3,7 @@
 #include "GUI/GUI.h"
 #include "Process/PlatformLib/ProcessManager.h"
 #include "_linux/AdNetworkLibraries.h"
-#include "Standins/FrameStep.h"
+#include "TOV_GUI/Events/MetricStatistics.h"
 #include "TOV_GUI/gui_skin.h"
 #include "voz_handler.h"
 #include "CFrond/WYN/Input/controller.h"

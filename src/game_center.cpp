@@ -1,8 +1,9 @@
 #include "game_center.h"
 
+#include "Events/MetricSystem.h"
 #include "Process/PlatformLib/Net/GameServerConnection.h"
 #include "achievement_handler.h"
-#include "Standins/GameShell.h"
+#include "Game/TOVGame.h"
 #include "app_delegate.h"
 #include "base/dynamicarray.h"
 #include "base/format.h"

@@ -1,7 +1,7 @@
 #include "game_flow.h"
 
 #include "display_manager.h"
-#include "Standins/GameShell.h"
+#include "Game/TOVGame.h"
 #include "base/filesystem.h"
 #include "render/glslmanager.h"
 #include "render/graphics.h"

@@ -64,7 +64,7 @@
 #include "Process/QanGameServer/Config/QGSOnlineConfigBase.h"
 #include "host_startup.h"
 #include "Process/PlatformLib/ProcessManager.h"
-#include "Standins/GameShell.h"
+#include "Game/TOVGame.h"
 #include "app_delegate.h"
 #include "app_launch.h"
 #include "platform_glue.h"

@@ -9,11 +9,13 @@
 #include <cstdio>
 #include <thread>
 
+#include "Process/PlatformLib/CallObserver.h"
 #include "Process/PlatformLib/Net/UrlDriver.h"
 #include "_linux/datafolder.h"
 #include "_linux/platformservices.h"
 #include "_linux/systeminfo.h"
 #include "base/base64.h"
+#include "base/embeddedstring.h"
 #include "base/format.h"
 #include "app_delegate.h"
 #include "base/log.h"
@@ -22,6 +24,8 @@
 #include "store_payment_queue.h"
 #include "shell_log.h"
 #include "view_controllers.h"
+
+int applePlatform = 0;
 
 extern char** environ;
 
@@ -431,3 +435,32 @@ bool Base64::decode(const char* text, Qv::s32 length, Qv::DynamicArray<Qv::u8>& 
 }
 
 cZoruzozAVCHandler gAVCHandler;
+
+void setIconBadgeNumber(int number)
+{
+    Qv::EmbeddedString<64> text;
+    text.format("setIconBadgeNumber %n", Qv::fs32(number));
+    PlatformLib::ReportCall(text);
+}
+
+void cancelAllLocalNotifications()
+{
+    PlatformLib::ReportCall("cancelAllLocalNotifications");
+}
+
+void setIdleTimerDisabled(bool disabled)
+{
+    Qv::EmbeddedString<64> text;
+    text.format("setIdleTimerDisabled %n", Qv::fbool(disabled));
+    PlatformLib::ReportCall(text);
+}
+
+void presentGameCenterView()
+{
+    PlatformLib::ReportCall("presentGameCenterView");
+}
+
+void dismissGameCenterView()
+{
+    PlatformLib::ReportCall("dismissGameCenterView");
+}

@@ -11,6 +11,10 @@
 
 // --- device and folders
 
+// The device class the launch decides: 0 a tablet, 1 any other device (0
+// on the desktop). Main thread.
+extern int applePlatform;
+
 // The machine's memory in MiB (rounded down); 1 when it cannot be read.
 int GetTotalMemory();
 // The same from a sysinfo answer: its result, total RAM and memory unit.
@@ -83,6 +87,19 @@ void setUrlLauncher(const Qv::PureString& program);
 // names checked) on the address driver and returns at once; the answer and
 // every failure are ignored.
 void PingURL(const Qv::PureString& address);
+
+// --- the application's icon, notifications, screen and game-centre view
+// (nothing to do on the desktop: each call is reported,
+// PlatformLib::ReportCall)
+
+// The application icon's badge number and the pending local notifications.
+void setIconBadgeNumber(int number);
+void cancelAllLocalNotifications();
+// The platform's idle timer (the screen dims when it is on).
+void setIdleTimerDisabled(bool disabled);
+// The game centre's view controller: shown and dismissed.
+void presentGameCenterView();
+void dismissGameCenterView();
 
 // --- the promotion page
 

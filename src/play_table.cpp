@@ -5,11 +5,12 @@
 
 #include "CFrond/WYN/ElementHost.h"
 #include "CFrond/WYN/WYN.h"
+#include "Events/MetricSystem.h"
 #include "game_flow.h"
 #include "hotseat_result.h"
 #include "achievement_handler.h"
 #include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"
-#include "Standins/StandinCalls.h"
+#include "Process/PlatformLib/CallObserver.h"
 #include "user_profile.h"
 #include "base/embeddedstring.h"
 #include "base/format.h"
@@ -123,7 +124,7 @@ bool PlayTable::loadState(Qv::InputStream& stream, int version)
     const bool buyInEnabled = take<Qv::u8>(p) == 1;
     countdown = kCountdownFrames;
     if (buyInEnabled)
-        buyIn->OnGameStarted(Standins::gameType, offlineStart && *offlineStart);
+        buyIn->OnGameStarted(TableGame::gameType, offlineStart && *offlineStart);
     return true;
 }
 
@@ -203,7 +204,7 @@ PlayTable::FrameDecision PlayTable::decideFrame()
         ActivateFactorySettingsWarningWindow();
     if (gameStarted && host)
         gameScore = host->GetScore();
-    if ((s_frameCounter++ & 63u) == 0 && Standins::gameType == 0 && !gameOver &&
+    if ((s_frameCounter++ & 63u) == 0 && TableGame::gameType == 0 && !gameOver &&
         userProfile.competitionNotifyEnabled()) {
         if (gameStarted)
             m_competitionHandler->Update(gameScore);
@@ -302,10 +303,10 @@ void PlayTable::finishFrame(const FrameDecision& decision, float dt, bool tableP
     }
     if (tablePaused && !soundsPaused) {
         soundsPaused = true;
-        Standins::recordCall("SfxManager::pauseVoiceTypes");
+        PlatformLib::ReportCall("SfxManager::pauseVoiceTypes");
     } else if (!tablePaused && soundsPaused) {
         soundsPaused = false;
-        Standins::recordCall("SfxManager::resumeVoiceTypes");
+        PlatformLib::ReportCall("SfxManager::resumeVoiceTypes");
     }
 }
 
@@ -334,7 +335,7 @@ void PlayTable::gameBegin_(bool newGame)
         cTablePauseMenuInterface::Get().ResetNotify();
     }
     if (newGame)
-        buyIn->OnGameStarted(Standins::gameType, offlineStart && *offlineStart);
+        buyIn->OnGameStarted(TableGame::gameType, offlineStart && *offlineStart);
     resetCompetitions();
     m_competitionScoreCounter->m_Stat.Reset();
     gameStarted = true;
@@ -428,7 +429,7 @@ void PlayTable::invalidateGame(int reason)
     m_competitionScoreCounter->Reset();
     Qv::EmbeddedString<64> text;
     text.format("PlayTable::invalidateGame %n", Qv::fs32(reason));
-    Standins::recordCall(text);
+    PlatformLib::ReportCall(text);
 }
 
 void PlayTable::ResetLocalHighScore()
@@ -441,11 +442,11 @@ void PlayTable::achievementEarned(int index)
 {
     Qv::EmbeddedString<64> text;
     text.format("PlayTable::achievementEarned %n", Qv::fs32(index));
-    Standins::recordCall(text);
+    PlatformLib::ReportCall(text);
     // Only a valid single-player game earns trophies, each index once while
     // this table lives; an index past the table's own pictures (at most 15,
     // so the mask holds them) is not the table's.
-    if (index < 0 || index >= m_achievementCount || Standins::gameType != 0 || invalidationReason >= 0 || !m_tableInfo)
+    if (index < 0 || index >= m_achievementCount || TableGame::gameType != 0 || invalidationReason >= 0 || !m_tableInfo)
         return;
     const Qv::u32 bit = Qv::u32(1) << index;
     if ((m_reportedAchievements & bit) != 0)

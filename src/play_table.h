@@ -14,7 +14,7 @@
 // decisions and side effects stay on the main thread.
 #include "CFrond/Common/DataBuffer.h"
 #include "CFrond/WYN/OnlineConfig.h"
-#include "Standins/GameShell.h"
+#include "Game/TOVGame.h"
 #include "TOV_GUI/GUIMsgBoxProcess.h"
 #include "table.h"
 #include "table_pause_menu.h"

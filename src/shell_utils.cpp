@@ -1,6 +1,6 @@
 #include "shell_utils.h"
 
-#include "Standins/GameShell.h"
+#include "Game/TOVGame.h"
 #include "TOV_GUI/GUIMsgBoxProcess.h"
 #include "TOV_GUI/Screens/ZIR2/SettingsScreens.h"
 #include "app_events.h"

@@ -31,7 +31,7 @@
 #include "Physics/ballbinding.h"
 #include "Physics/scene.h"
 #include "GUI/GUIQVTexture.h"
-#include "Standins/MetaGame.h"
+#include "Game/MetaGame.h"
 #include "viewport_definition.h"
 #include "CFrond/WYN/animation_player.h"
 #include "base/pagearray.h"

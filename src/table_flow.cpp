@@ -9,14 +9,15 @@
 #include "CFrond/WYN/Host/InitialsConsole.h"
 #include "CFrond/WYN/OpMenu/OperatorMenu.h"
 #include "CFrond/WYN/WYN.h"
+#include "Events/MetricSystem.h"
 #include "applet.h"
 #include "block_allocator.h"
 #include "game_flow.h"
-#include "Standins/GameShell.h"
+#include "Game/TOVGame.h"
 #include "TOV_GUI/Layers/MetaGameInfoLayer.h"
 #include "CFrond/WYN/Balls/BallManager.h"
 #include "CFrond/WYN/Balls/Launcher.h"
-#include "Standins/MetaGame.h"
+#include "Game/MetaGame.h"
 #include "string_table.h"
 #include "sfx_manager.h"
 #include "user_profile.h"
@@ -153,7 +154,7 @@ bool GameFlowObject_Table::setMetaInfo(const TableInfo& info, int gameType, cons
 void GameFlowObject_Table::setGameType(int gameType)
 {
     m_gameType = gameType;
-    Standins::gameType = gameType;
+    TableGame::gameType = gameType;
 }
 
 void GameFlowObject_Table::FinishLoading()

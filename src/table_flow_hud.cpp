@@ -2,7 +2,7 @@
 
 #include "CFrond/WYN/WYN.h"
 #include "TOV_GUI/Components/InGameHudTable.h"
-#include "Standins/GameShell.h"
+#include "Game/TOVGame.h"
 #include "display_manager.h"
 #include "play_table.h"
 #include "table_flow.h"

@@ -8,7 +8,7 @@
 #include "CFrond/WYN/Balls/BallTracker.h"
 #include "display_manager.h"
 #include "applet.h"
-#include "Standins/GameShell.h"
+#include "Game/TOVGame.h"
 #include "TOV_GUI/GUIMsgBoxProcess.h"
 #include "string_table.h"
 #include "viewport_definition.h"

@@ -6,7 +6,7 @@
 #include <climits>
 
 #include "applet.h"
-#include "Standins/GameShell.h"
+#include "Game/TOVGame.h"
 #include "platform_glue.h"
 #include "preview_table_info.h"
 #include "table_path.h"

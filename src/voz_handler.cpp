@@ -15,7 +15,8 @@
 
 #include "Process/PlatformLib/DataBuffer.h"
 #include "Process/PlatformLib/Net/NetSettings.h"
-#include "Standins/ProfileEvents.h"
+#include "Events/ProfileEvents.h"
+#include "ad_system.h"
 #include "Process/PlatformLib/Singleton.h"
 #include "base/bigtime.h"
 #include "base/config.h"

@@ -21,7 +21,7 @@
 #include "base/sharedobject.h"
 
 #include "GUI/RTISystem/ConfigSerializer.h"
-#include "Standins/RemoteDataStandins.h"
+#include "remote_data_services.h"
 #include "bundle_definition.h"
 #include "preview_table_info.h"
 

@@ -11,7 +11,6 @@
 #include "Process/PlatformLib/ProcessManager.h"
 #include "Process/ProfileFileIO.h"
 #include "Process/ZoruzozProfileProcess.h"
-#include "Standins/StandinCalls.h"
 #include "user_profile.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // goal (the arrows of the multiplayer bar), the view of the player in
 // colour 1, and a frame's change of the running table (the countdown's
 // digit, one player's score moving on round the goal).
-#include "Standins/MetaGame.h"
+#include "Game/MetaGame.h"
 #include "tests/support/gui/fakehudtable.h"
 #include "tests/support/plainmetagame.h"
 

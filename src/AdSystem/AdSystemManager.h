@@ -8,14 +8,15 @@
 // It is a service stepped once a frame; the show operations and the two
 // change handlers only write the next state or a flag, which the next frame
 // acts on. It installs itself behind the lower libraries' ad-system
-// declaration (Standins/ProfileEvents.h). Main thread only.
+// declaration (ad_system.h). Main thread only.
 #include "AdSystem/AdProviderBase.h"
 #include "GUI/RTISystem/ClassRTI.h"
 #include "Process/PlatformLib/Event.h"
 #include "Process/PlatformLib/Service.h"
 #include "Process/PlatformLib/Singleton.h"
 #include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"
-#include "Standins/ProfileEvents.h"
+#include "Events/ProfileEvents.h"
+#include "ad_system.h"
 #include "base/dynamicarray.h"
 #include "base/sharedobject.h"
 

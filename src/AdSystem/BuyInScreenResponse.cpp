@@ -2,7 +2,8 @@
 
 #include "Events/TableEvents.h"
 #include "Process/QanGameServer/Config/QGSOnlineConfigBase.h"
-#include "Standins/ProfileEvents.h"
+#include "Events/ProfileEvents.h"
+#include "ad_system.h"
 #include "applet.h"
 
 cBuyInScreenResponse::cBuyInScreenResponse(int response, int second) : m_Response(response)

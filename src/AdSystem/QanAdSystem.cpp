@@ -1,6 +1,24 @@
 #include "AdSystem/QanAdSystem.h"
 
+#include "Process/PlatformLib/CallObserver.h"
 #include "_linux/AdNetworkLibraries.h"
+
+namespace {
+cQanAdSystem* s_InstalledAdPresentation = nullptr;
+}
+
+cQanAdSystem& cQanAdSystem::Get()
+{
+    static cQanAdSystem system;
+    return s_InstalledAdPresentation ? *s_InstalledAdPresentation : system;
+}
+
+void cQanAdSystem::Install(cQanAdSystem* system) { s_InstalledAdPresentation = system; }
+
+void cQanAdSystem::Init(UIWindow*, UIViewController*)
+{
+    PlatformLib::ReportCall("cQanAdSystem::Init");
+}
 
 cQanAdSystemImpl* cQanAdSystemImpl::Install()
 {

@@ -6,9 +6,24 @@
 // another platform's runtime and is not built here: the reference stays
 // null. Main thread only.
 #include "Process/PlatformLib/Singleton.h"
-#include "Standins/AppServices.h"
 
 class QanAdSystemDelegate;
+
+// The window layer's opaque handles (view_controllers.h).
+struct UIWindow;
+struct UIViewController;
+
+// The ad presentation holder as the launch reaches it: the one installed
+// below (the launch installs it before it calls Init), else one that only
+// reports the call.
+class cQanAdSystem {
+public:
+    static cQanAdSystem& Get();
+    // Null: the reporting one again.
+    static void Install(cQanAdSystem* system);
+    virtual ~cQanAdSystem() = default;
+    virtual void Init(UIWindow* window, UIViewController* rootViewController);
+};
 
 class cQanAdSystemImpl : public PlatformLib::Singleton<cQanAdSystemImpl>, public cQanAdSystem {
     friend class PlatformLib::Singleton<cQanAdSystemImpl>;

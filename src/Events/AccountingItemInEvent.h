@@ -2,11 +2,11 @@
 // The analytics event of goods received for money, on the store events'
 // base: the reward kind, the price
 // and its currency code, the amount. Trigger records
-// "cAccountingItemInEvent <reward> <amount> <currency>" (Standins::recordCall)
+// "cAccountingItemInEvent <reward> <amount> <currency>" (PlatformLib::ReportCall)
 // and fires the class's event.
 #include "Events/EventClass.h"
 #include "Events/StoreEvents.h"
-#include "Standins/StandinCalls.h"
+#include "Process/PlatformLib/CallObserver.h"
 #include "base/format.h"
 #include "base/qvstring.h"
 
@@ -34,6 +34,6 @@ inline void cAccountingItemInEvent::Trigger()
     Qv::String call;
     call.format(Qv::PureString("cAccountingItemInEvent %n %n %n"), Qv::fs32(m_Reward), Qv::fs32(m_Amount),
                 m_CurrencyCode);
-    Standins::recordCall(call);
+    PlatformLib::ReportCall(call);
     TriggerAppEvent(this, GetClass());
 }

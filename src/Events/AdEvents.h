@@ -9,7 +9,7 @@
 #include "Events/StoreEvents.h"
 #include "Events/TableEventSource.h"
 #include "GUI/RTISystem/EventEmitter.h"
-#include "Standins/StandinCalls.h"
+#include "Process/PlatformLib/CallObserver.h"
 
 class GameFlowObject_Table;
 
@@ -35,7 +35,7 @@ inline void cAccountingItemOutEvent::InitClass(cClassRTIBase* rti, cAccountingIt
 
 inline void cAccountingItemOutEvent::Trigger(GameFlowObject_Table* table)
 {
-    Standins::recordCall(Qv::PureString("cAccountingItemOutEvent"));
+    PlatformLib::ReportCall(Qv::PureString("cAccountingItemOutEvent"));
     const cTableEventSource& source = cTableEventSource::Get();
     if (!table || !source.HasHost())
         return;

@@ -4,7 +4,7 @@
 // banners, deep-link rewards and the progress of the table-unlock goals.
 // Each follows the pattern of Events/EventClass.h; none has a base class.
 // Without the metric library's table source they also record their
-// triggers (Standins::recordCall).
+// triggers (PlatformLib::ReportCall).
 #include <cmath>
 #include <vector>
 

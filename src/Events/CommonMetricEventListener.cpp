@@ -15,7 +15,7 @@
 #include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"
 #include "Process/QP/OpenDashboardMenuEvent.h"
 #include "_linux/DeviceIdentity.h"
-#include "Standins/GameServerTime.h"
+#include "Process/PlatformLib/Net/GameServerTime.h"
 #include "Events/StorePurchaseEvents.h"
 #include "TOV_GUI/Events/Orientation/ScreenOrientationChangedEvent.h"
 #include "TOV_GUI/Events/StartOPMenuEvent.h"

@@ -19,7 +19,7 @@ extern Qv::s64 gTimeStampForSessionBegin;
 extern Qv::s64 gTimeStampForGameSession;
 // gTimeStampForStartOrRestartGame (the last session start or table restart)
 // keeps its definition beside the ball tracker that reads it
-// (Standins/GameServerTime.h); this listener writes it.
+// (Process/PlatformLib/Net/GameServerTime.h); this listener writes it.
 
 class cCommonMetricEventListener : public cMetricEventListenerBase {
     RTI_DECLARE_CLASS(cCommonMetricEventListener)

@@ -3,11 +3,11 @@
 // price and currency, the second price and currency of its record, and the
 // formatted price text, of which at most kPriceTextLength characters are
 // kept (a longer text is cut there). Trigger records
-// "cGetSKUInfoSuccessEvent <product id>" (Standins::recordCall) and fires
+// "cGetSKUInfoSuccessEvent <product id>" (PlatformLib::ReportCall) and fires
 // its class event, which the product catalogue hears.
 #include "Events/EventClass.h"
 #include "Events/StoreEvents.h"
-#include "Standins/StandinCalls.h"
+#include "Process/PlatformLib/CallObserver.h"
 #include "base/format.h"
 #include "base/qvstring.h"
 #include "base/ucs2.h"
@@ -43,6 +43,6 @@ inline void cGetSKUInfoSuccessEvent::Trigger()
 {
     Qv::String call;
     call.format(Qv::PureString("cGetSKUInfoSuccessEvent %n"), m_ProductId);
-    Standins::recordCall(call);
+    PlatformLib::ReportCall(call);
     TriggerAppEvent(this, GetClass());
 }

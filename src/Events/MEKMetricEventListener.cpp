@@ -9,8 +9,7 @@
 #include "Events/TableEvents.h"
 #include "Events/Telemetry/TelemetryCatalogue.h"
 #include "Process/PlatformLib/Net/GameServerTime.h"
-#include "Standins/AppServices.h"
-#include "Standins/GameServerTime.h"
+#include "_linux/AttributionClient.h"
 #include "Events/SocialEvents.h"
 
 RTI_DEFINE_CLASS(cMEKMetricEventListener)

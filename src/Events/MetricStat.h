@@ -1,11 +1,12 @@
 #pragma once
-// The statistic modules of the metric statistics (Standins/FrameStep.h):
+// The statistic modules of the metric statistics
+// (TOV_GUI/Events/MetricStatistics.h):
 // the frame rate gathered over a report window whose length is the server
 // parameter "FPS_report_window_length", reported at the window's end as a
 // cFPSStatEvent; and the running time added to the telemetry state
 // "PlayMark" once per window of "PlayMark_report_window_length" seconds (10
 // at the least). Each module follows its parameter's change event.
-#include "Standins/FrameStep.h"
+#include "TOV_GUI/Events/MetricStatistics.h"
 #include "base/qvtypes.h"
 
 class cFPSStatModule : public cMetricStatModule {

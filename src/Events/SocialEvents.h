@@ -6,12 +6,12 @@
 // (0 for one made through its class object, which has no table either).
 // They follow the pattern of Events/EventClass.h; no social class declares
 // a property. Each Trigger records "<class>::Trigger <table> <friends> ..."
-// (Standins::recordCall; the connect event "<table> <screen>") and fires
+// (PlatformLib::ReportCall; the connect event "<table> <screen>") and fires
 // the class's event, which the product's metric listener reports.
 #include "Events/EventClass.h"
 #include "Events/TableEvents.h"
-#include "Standins/FacebookHandler.h"
-#include "Standins/StandinCalls.h"
+#include "Process/Facebook/Session/FacebookHandler.h"
+#include "Process/PlatformLib/CallObserver.h"
 #include "base/format.h"
 #include "base/purestring.h"
 #include "base/qvstring.h"
@@ -157,7 +157,7 @@ inline void RecordFailure(const char* name, const cFacebookEventBase& event, int
     text.format(Qv::PureString("%n::Trigger %n %n %n %n"), Qv::FormatParameter(Qv::PureString(name)),
                 Qv::FormatParameter(event.m_TableID), Qv::FormatParameter(event.m_FriendCount),
                 Qv::FormatParameter(code), Qv::FormatParameter(message));
-    Standins::recordCall(text);
+    PlatformLib::ReportCall(text);
 }
 } // namespace SocialEvents
 
@@ -166,7 +166,7 @@ inline void cFacebookConnectEvent::Trigger()
     Qv::String text;
     text.format(Qv::PureString("cFacebookConnectEvent::Trigger %n %n"), Qv::FormatParameter(m_TableID),
                 Qv::FormatParameter(m_Screen));
-    Standins::recordCall(text);
+    PlatformLib::ReportCall(text);
     TriggerAppEvent(this, GetClass());
 }
 
@@ -176,7 +176,7 @@ inline void cFacebookShareEvent::Trigger()
     text.format(Qv::PureString("cFacebookShareEvent::Trigger %n %n %n %n %n"), Qv::FormatParameter(m_TableID),
                 Qv::FormatParameter(m_FriendCount), Qv::FormatParameter(m_Values[0]),
                 Qv::FormatParameter(m_Values[1]), Qv::FormatParameter(m_Values[2]));
-    Standins::recordCall(text);
+    PlatformLib::ReportCall(text);
     TriggerAppEvent(this, GetClass());
 }
 
@@ -185,7 +185,7 @@ inline void cFacebookLevelUpShareEvent::Trigger()
     Qv::String text;
     text.format(Qv::PureString("cFacebookLevelUpShareEvent::Trigger %n %n"), Qv::FormatParameter(m_TableID),
                 Qv::FormatParameter(m_FriendCount));
-    Standins::recordCall(text);
+    PlatformLib::ReportCall(text);
     TriggerAppEvent(this, GetClass());
 }
 

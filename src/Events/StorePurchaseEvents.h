@@ -3,11 +3,11 @@
 // the start and the end (success, cancel, failure) of one store purchase.
 // Each sits on the store events' base (the time and the active table's name,
 // "TableName" and "TableNameUTF8"). Each Trigger records
-// "<class> <context id or product id> ..." (Standins::recordCall) and fires
+// "<class> <context id or product id> ..." (PlatformLib::ReportCall) and fires
 // the class's event, which the common metric listener reports.
 #include "Events/EventClass.h"
 #include "Events/StoreEvents.h"
-#include "Standins/StandinCalls.h"
+#include "Process/PlatformLib/CallObserver.h"
 #include "base/format.h"
 #include "base/qvstring.h"
 #include "base/qvtypes.h"
@@ -170,7 +170,7 @@ inline void cZoruzozBuyTableFromStoreEvent::Trigger()
 {
     Qv::String call;
     call.format(Qv::PureString("cZoruzozBuyTableFromStoreEvent %n"), Qv::fs32(m_ContextID));
-    Standins::recordCall(call);
+    PlatformLib::ReportCall(call);
     TriggerAppEvent(this, GetClass());
 }
 
@@ -181,7 +181,7 @@ inline void Record(const char* name, const cPurchaseIAPBaseEvent& event, int val
     Qv::String call;
     call.format(Qv::PureString("%n %n %n %n %n"), Qv::PureString(name), event.m_ProductId, Qv::fs32(event.m_PurchaseId),
                 Qv::fs32(value), Qv::fs32(event.m_TableFlag ? 1 : 0));
-    Standins::recordCall(call);
+    PlatformLib::ReportCall(call);
 }
 } // namespace StorePurchaseEvents
 

@@ -7,7 +7,7 @@
 //
 // Table names are those of the active table (gActiveTableID), not of the
 // event's own context id. Without the metric library's table source the
-// events also record their triggers (Standins::recordCall).
+// events also report their triggers (PlatformLib::ReportCall).
 #include <string>
 
 #include "Events/EventClass.h"

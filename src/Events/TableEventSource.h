@@ -8,7 +8,7 @@
 // them: the metric library installs the source that reads the table game's
 // flow object at start-up (InstallTableEventSource). Until then, in the
 // lower libraries' own programs, every answer is that of no running table
-// and the events record their triggers (Standins::recordCall) as well as
+// and the events report their triggers (PlatformLib::ReportCall) as well as
 // firing them.
 #include "base/qvstring.h"
 #include "base/ucs2.h"

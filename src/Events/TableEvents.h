@@ -9,15 +9,15 @@
 // when the event is made (its context id and its name in UTF-8) and answers
 // questions about the running game when a listener asks, through the table
 // event source (Events/TableEventSource.h). Without the metric library's
-// source the events also record their triggers (Standins::recordCall), so a
+// source the events also report their triggers (PlatformLib::ReportCall), so a
 // lower library's own tests can see them.
 #include <climits>
 
 #include "Events/EventClass.h"
 #include "Events/TableEventSource.h"
 #include "Process/PlatformLib/Net/GameServerTime.h"
-#include "Standins/GameType.h"
-#include "Standins/StandinCalls.h"
+#include "Game/GameType.h"
+#include "Process/PlatformLib/CallObserver.h"
 #include "base/embeddedstring.h"
 #include "base/format.h"
 #include "base/qvstring.h"
@@ -34,7 +34,7 @@ namespace TableEvents {
 inline void Record(const Qv::PureString& text)
 {
     if (!cTableEventSource::IsInstalled())
-        Standins::recordCall(text);
+        PlatformLib::ReportCall(text);
 }
 
 // The platform table id of the catalogue entry with that context id, -1
@@ -691,7 +691,7 @@ inline void cWYNGameplayEvent::Trigger()
     if (!cTableEventSource::IsInstalled()) {
         Qv::EmbeddedString<1024> text;
         text.format("cWYNGameplayEvent %n|%n|%n|%n|%n", m_Name, m_Params[0], m_Params[1], m_Params[2], m_Params[3]);
-        Standins::recordCall(text);
+        PlatformLib::ReportCall(text);
     }
     TriggerAppEvent(this, GetClass());
 }
@@ -718,8 +718,8 @@ inline void cZoruzozResumeGameEvent::Trigger(Dispatch)
     if (!source.IsInstalled()) {
         // A lower library's program records the resume of the game type the
         // flow object last set.
-        const bool hotSeat = Standins::gameType >= 2 && Standins::gameType <= 4;
-        Standins::recordCall(
+        const bool hotSeat = TableGame::gameType >= 2 && TableGame::gameType <= 4;
+        PlatformLib::ReportCall(
             Qv::PureString(hotSeat ? "cZoruzozResumeGameEvent hotseat" : "cZoruzozResumeGameEvent single"));
     }
     const int type = source.GetTableInfo() ? source.GetGameType() : -2;

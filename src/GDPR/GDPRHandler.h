@@ -12,7 +12,7 @@
 // an identifier is ever logged. Main thread only.
 #include "GUI/RTISystem/ClassRTI.h"
 #include "Process/PlatformLib/Singleton.h"
-#include "Standins/RemoteDataStandins.h"
+#include "remote_data_services.h"
 #include "base/dynamicarray.h"
 #include "base/log.h"
 #include "base/sharedobject.h"
@@ -77,7 +77,7 @@ public:
 };
 
 // The registry of privacy handlers, installed at start-up behind the lower
-// libraries' cVuZevidarGDPRHandler (Standins/RemoteDataStandins.h), which
+// libraries' cVuZevidarGDPRHandler (remote_data_services.h), which
 // the remote-data handler and the personal-data page call.
 class cVuZevidarGDPRHandlerImpl : public PlatformLib::Singleton<cVuZevidarGDPRHandlerImpl>,
                                   public cGDPRRegistryBackend {

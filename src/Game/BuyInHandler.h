@@ -4,7 +4,7 @@
 // start-up installs it behind the play table's factory (Install). Main
 // thread only.
 #include "Process/PlatformLib/Process.h"
-#include "Standins/GameShell.h"
+#include "Game/TOVGame.h"
 
 class BuyInHandlerImpl : public BuyInHandler {
 public:

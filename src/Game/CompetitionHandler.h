@@ -5,7 +5,7 @@
 // installs these behind the table's factories (Install). Main thread only.
 #include "Process/PlatformLib/Event.h"
 #include "Process/PlatformLib/Net/OnlineID.h"
-#include "Standins/MetaGame.h"
+#include "Game/MetaGame.h"
 #include "base/ucs2.h"
 
 class CompetitionHandlerImpl : public CompetitionHandler {

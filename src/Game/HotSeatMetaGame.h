@@ -7,7 +7,7 @@
 // The start-game process makes it with the table flow object it belongs to;
 // the flow object owns it. The handle goes to the table, which deletes it;
 // the meta game and its handle forget each other when either goes first.
-#include "Standins/MetaGame.h"
+#include "Game/MetaGame.h"
 
 class FRTable;
 class GameFlowObject_Table;

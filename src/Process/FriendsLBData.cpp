@@ -7,8 +7,8 @@
 #include "Process/MEK/MEKUserData.h"
 #include "Process/PlatformLib/Net/UserNameString.h"
 #include "Process/PlatformLib/Time.h"
-#include "Standins/FacebookHandler.h"
-#include "Standins/StandinCalls.h"
+#include "Process/Facebook/Session/FacebookHandler.h"
+#include "Process/PlatformLib/CallObserver.h"
 #include "base/embeddedstring.h"
 #include "base/format.h"
 
@@ -241,7 +241,7 @@ Qv::SharedPointer<FriendsLBNode> FriendsLBInfoHolder::GetLBData(int leaderboardI
         Qv::EmbeddedString<64> text;
         text.format("FriendsLBInfoHolder::GetLBData %n %n", Qv::fs32(leaderboardId),
                     Qv::fs32(maxAge < 2.0e9f ? int(maxAge) : 2000000000));
-        Standins::recordCall(text.view());
+        PlatformLib::ReportCall(text.view());
     }
     if (Defaults().testNode)
         return Defaults().testNode;

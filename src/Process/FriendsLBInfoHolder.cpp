@@ -6,7 +6,7 @@
 
 #include "Process/PlatformLib/Net/UserNameString.h"
 #include "Process/PlatformLib/Time.h"
-#include "Standins/FacebookHandler.h"
+#include "Process/Facebook/Session/FacebookHandler.h"
 #include "net.h"
 #include "score_list.h"
 #include "table_info_holder.h"

@@ -129,7 +129,7 @@ public:
     virtual ~FriendsLBInfoHolderBase();
     // The service once it exists, else null.
     static FriendsLBInfoHolderBase* GetInstance();
-    // Puts another holder (a stand-in) where the entry points reach it; the
+    // Puts another holder (a test's) where the entry points reach it; the
     // one it replaces, to put back.
     static FriendsLBInfoHolderBase* ReplaceInstance(FriendsLBInfoHolderBase* holder);
 

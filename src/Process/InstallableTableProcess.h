@@ -2,10 +2,10 @@
 // The base of a table process that the menus start through Create and that a
 // higher library implements: it installs its factory behind Create at
 // start-up. Until then (and in tests of the screens) Create records the call
-// ("<name> <table>", Standins::recordCall) and gives a process that ends at
+// ("<name> <table>", PlatformLib::ReportCall) and gives a process that ends at
 // its first step without an error. T names itself in T::kName.
 #include "Process/PlatformLib/Process.h"
-#include "Standins/StandinCalls.h"
+#include "Process/PlatformLib/CallObserver.h"
 #include "base/format.h"
 #include "base/purestring.h"
 
@@ -21,7 +21,7 @@ public:
             return s_Factory(tableContextId);
         Qv::String text;
         text.format("%n %n", Qv::PureString(T::kName), Qv::fs32(tableContextId));
-        Standins::recordCall(text);
+        PlatformLib::ReportCall(text);
         return new Recorded(tableContextId);
     }
     // The implementation behind Create (null: the recording default again).

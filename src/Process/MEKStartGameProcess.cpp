@@ -12,9 +12,10 @@
 #include "Process/QanGameServer/Config/QGSOnlineConfigBase.h"
 #include "Events/AdEvents.h"
 #include "cross_promotion_gates.h"
-#include "Standins/FrameStep.h"
-#include "Standins/GameShell.h"
-#include "Standins/ProfileEvents.h"
+#include "TOV_GUI/Events/MetricStatistics.h"
+#include "Game/TOVGame.h"
+#include "Events/ProfileEvents.h"
+#include "ad_system.h"
 #include "TOV_GUI/GUIMsgBoxProcess.h"
 #include "TOV_GUI/Screens/ZIR2/LoadingScreen.h"
 #include "base/bigtime.h"
@@ -117,7 +118,7 @@ bool cMEKStartGameBaseProcess::OnStart(double)
         return true;
     }
     m_Owned = entry->owned;
-    m_ShowAd = !m_Owned && !Standins::adsRemoved;
+    m_ShowAd = !m_Owned && !TableCatalogue::adsRemoved;
     return true;
 }
 

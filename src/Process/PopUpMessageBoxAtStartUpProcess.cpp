@@ -5,7 +5,7 @@
 #include "GUI/GUIScreenCollection.h"
 #include "Process/QP/PushNotif/QPPushNotificationManager.h"
 #include "Process/QanGameServer/Config/QGSOnlineConfigBase.h"
-#include "Standins/StartupStandins.h"
+#include "Process/IntroduceBuyInTokenAtStartUp.h"
 #include "TOV_GUI/GUIHelpers.h"
 #include "TOV_GUI/GUIMsgBoxHandler.h"
 #include "TOV_GUI/GUIMsgBoxProcess.h"

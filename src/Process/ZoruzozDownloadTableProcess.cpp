@@ -1,6 +1,6 @@
 #include "Process/ZoruzozDownloadTableProcess.h"
 
-#include "Standins/StandinCalls.h"
+#include "Process/PlatformLib/CallObserver.h"
 #include "base/format.h"
 #include "base/purestring.h"
 #include "platform_glue.h"
@@ -32,7 +32,7 @@ cZoruzozDownloadTableProcess* cZoruzozDownloadTableProcess::Create(const sParams
     Qv::String text;
     text.format("cZoruzozDownloadTableProcess::Create %n %n", Qv::fs32(params.m_tableContextID),
                 Qv::fs32(params.m_showProgress ? 1 : 0));
-    Standins::recordCall(text);
+    PlatformLib::ReportCall(text);
     return new cRecordedDownloadTableProcess(params);
 }
 

@@ -2,7 +2,7 @@
 
 #include "GUI/GUIScreenCollection.h"
 #include "Process/PopUpMessageBoxAtStartUpProcess.h"
-#include "Standins/GameShell.h"
+#include "Game/TOVGame.h"
 #include "TOV_GUI/GUIMsgBoxProcess.h"
 #include "TOV_GUI/GUISFX.h"
 #include "TOV_GUI/Layers/TOVDefaultLayersHolder.h"

@@ -2,8 +2,8 @@
 
 #include "GUI/GUIScreen.h"
 #include "GUI/GUIScreenCollection.h"
-#include "Standins/FrameStep.h"
-#include "Standins/GameShell.h"
+#include "TOV_GUI/Events/MetricStatistics.h"
+#include "Game/TOVGame.h"
 #include "Events/TableEvents.h"
 #include "TOV_GUI/Screens/ZIR2/LoadingScreen.h"
 #include "TOV_GUI/GUIMainMenuObject.h"

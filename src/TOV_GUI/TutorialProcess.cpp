@@ -1,7 +1,7 @@
 #include "TOV_GUI/TutorialProcess.h"
 
 #include "GUI/GUI.h"
-#include "Standins/GameShell.h"
+#include "Game/TOVGame.h"
 #include "Process/QanGameServer/Config/QGSOnlineConfigBase.h"
 #include "TOV_GUI/GUIHelpers.h"
 #include "TOV_GUI/Screens/ZIR2/MenuScreen.h"

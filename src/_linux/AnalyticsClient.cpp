@@ -11,7 +11,7 @@
 #include <cstring>
 
 #include "Process/PlatformLib/System.h"
-#include "Standins/StandinCalls.h"
+#include "Process/PlatformLib/CallObserver.h"
 #include "base/embeddedstring.h"
 #include "base/format.h"
 #include "base/log.h"
@@ -105,7 +105,7 @@ void AnalyticsClient::Start(const Qv::PureString& applicationId)
 {
     Qv::EmbeddedString<128> text;
     text.format("AnalyticsClient::Start id %n", Qv::PureString(applicationId.length() > 0 ? "given" : "empty"));
-    Standins::recordCall(text);
+    PlatformLib::ReportCall(text);
     m_Started = true;
     if (m_Sink == eSink::Null)
         log_analytics.log_(Qv::LogNotice, "analytics: no service on this platform");

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # A purchase in the store to its end, as a person makes it with the keys, in
 # a window on the X display the test runs under: the program signed in to our
-# game server, the phone-store stand-in selling the sample products with
+# game server, the desktop phone store selling the sample products with
 # receipts signed by a key made here. From the main menu to the store, the 50
 # continue tokens' card, its purchase confirmation and Buy: the purchase
 # ends by leaving the store for the main menu, the server holds the 50

@@ -12,7 +12,7 @@
 #include "game_config.h"
 #include "voz_handler.h"
 #include "Process/ProfileFileIO.h"
-#include "Standins/StandinCalls.h"
+#include "support/callrecord.h"
 #include "user_profile.h"
 #include "_linux/libraryfolder.h"
 #include "base/format.h"
@@ -270,10 +270,10 @@ TEST_F(TableInfoHolderTest, AnInstalledTableWithAPreview)
         void onChanged() { ++*count; }
     } counter{&announced};
     changed.Register(holder.tablesChanged, Qv::Delegate<void()>::create<&Counter::onChanged>(&counter));
-    Standins::clearRecordedCalls();
+    zztest::clearRecordedCalls();
     holder.Init();
     EXPECT_EQ(announced, 1);
-    EXPECT_EQ(Standins::recordedCalls().getCount(), 1);
+    EXPECT_EQ(zztest::recordedCalls().getCount(), 1);
     const Qv::SharedPointer<cTableInfoBase> table = holder.FindTableInfoPtrByContextID(10);
     ASSERT_TRUE(table);
     EXPECT_EQ(table->state, cTableInfoBase::kInstalled);

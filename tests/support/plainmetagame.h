@@ -2,7 +2,7 @@
 // A meta game and a handle that answer like no meta game at all (valid, no
 // members, nothing to show), for tests that override only what they look
 // at.
-#include "Standins/MetaGame.h"
+#include "Game/MetaGame.h"
 
 namespace testsupport {
 

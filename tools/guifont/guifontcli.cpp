@@ -16,7 +16,7 @@ const char* const kUsage =
     "Renders the TrueType font FONT.ttf into a GUI bitmap font file OUTPUT: a white\n"
     "RGBA8 texture whose alpha is the glyph coverage, one cell per character as wide\n"
     "as its advance and as tall as the line, and the glyph table. The first glyph\n"
-    "is '?' (the font's stand-in for characters it lacks); the space advances a\n"
+    "is '?' (the font's substitute for characters it lacks); the space advances a\n"
     "third of the line height whatever the font says.\n"
     "\n"
     "  -s, --size N          line height in pixels (2 to 512; default 32)\n"

@@ -23,7 +23,7 @@
 #include "Process/ZoruzozAchievementHandler.h"
 #include "Process/ZoruzozFinishSingleGameProcess.h"
 #include "Process/ZoruzozKingInfoHolder.h"
-#include "Standins/FacebookHandler.h"
+#include "Process/Facebook/Session/FacebookHandler.h"
 #include "TOV_GUI/Events/ZoruzozGUIEvents.h"
 #include "TOV_GUI/Screens/ZIR2/ResultActivation.h"
 #include "TOV_GUI/Screens/ZIR2/SingleResultScreen.h"

@@ -12,7 +12,7 @@
 #include "Process/MEK/KOREggUnlockProgressHandler.h"
 #include "Process/PlatformLib/Event.h"
 #include "Process/PlatformLib/ReferenceCountedObject.h"
-#include "Standins/GameShell.h"
+#include "Game/TOVGame.h"
 
 class cChangeDefaultNickNameToThirdPartyUserNameProcess;
 class cQGSGameCenterProfileLinkSigninProcess;

@@ -12,7 +12,7 @@
 #include "GUI/HolderContext.h"
 #include "Process/Facebook/FacebookLog.h"
 #include "Process/PlatformLib/Net/UrlDriver.h"
-#include "Standins/FacebookHandler.h"
+#include "Process/Facebook/Session/FacebookHandler.h"
 #include "base/bigtime.h"
 #include "base/format.h"
 #include "render/pixelformat.h"

@@ -7,7 +7,7 @@
 // match of their digests.
 #include "Process/PlatformLib/Process.h"
 #include "Process/PlatformLib/ReferenceCountedObject.h"
-#include "Standins/FacebookHandler.h"
+#include "Process/Facebook/Session/FacebookHandler.h"
 #include "base/dynamicarray.h"
 #include "base/qvstring.h"
 

@@ -14,7 +14,7 @@
 #include "Events/Telemetry/TelemetryCatalogue.h"
 #include "Process/PlatformLib/Process.h"
 #include "Process/PlatformLib/ReferenceCountedObject.h"
-#include "Standins/FacebookHandler.h"
+#include "Process/Facebook/Session/FacebookHandler.h"
 #include "base/qvstring.h"
 
 class cGUIWaitMsgBoxProcess;

@@ -15,8 +15,8 @@
 
 #include "Process/PlatformLib/Process.h"
 #include "Process/PlatformLib/ReferenceCountedObject.h"
-#include "Standins/FBPublishProcesses.h"
-#include "Standins/FacebookHandler.h"
+#include "Process/Facebook/Session/FBPublishProcesses.h"
+#include "Process/Facebook/Session/FacebookHandler.h"
 #include "base/qvstring.h"
 #include "base/qvtypes.h"
 #include "base/ucs2.h"

@@ -4,7 +4,7 @@
 #include "Process/MEK/KOROnlineConfig.h"
 #include "Process/MEK/MEKAwardBuyInTokenProcess.h"
 #include "Process/QanGameServer/QANGameServer.h"
-#include "Standins/AppServices.h"
+#include "_linux/AttributionClient.h"
 #include "TOV_GUI/GUIMsgBoxHandler.h"
 #include "TOV_GUI/Screens/MEKAwardBuyInTokenMBoxInstance.h"
 #include "app_delegate.h"

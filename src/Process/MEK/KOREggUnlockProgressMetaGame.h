@@ -11,7 +11,7 @@
 // members, scores and time have no answer here: the program never asks them
 // of a single game, so a call is a fault of the program (an orderly stop).
 #include "Process/PlatformLib/Event.h"
-#include "Standins/MetaGame.h"
+#include "Game/MetaGame.h"
 #include "base/dynamicarray.h"
 
 class cKOREggUnlockProgressMetaGame;

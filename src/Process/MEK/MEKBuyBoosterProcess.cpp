@@ -8,7 +8,7 @@
 #include "Process/QP/QPBuyBoosterProcessInternal.h"
 #include "Process/QanGameServer/QANGameServer.h"
 #include "Process/QanGameServer/TOVConnectToQGSProcess.h"
-#include "Standins/FacebookHandler.h"
+#include "Process/Facebook/Session/FacebookHandler.h"
 #include "TOV_GUI/GUIMsgBoxHandler.h"
 #include "TOV_GUI/GUIMsgBoxProcess.h"
 #include "TOV_GUI/Screens/FacebookLinkWarning.h"

@@ -10,7 +10,7 @@
 #include "Process/PlatformLib/Net/GameServerComplexTransaction.h"
 #include "Process/PlatformLib/Net/GameServerProfileRequest.h"
 #include "Process/PlatformLib/Process.h"
-#include "Standins/StartupStandins.h"
+#include "Process/IntroduceBuyInTokenAtStartUp.h"
 #include "base/embeddedstring.h"
 #include "base/qvtypes.h"
 

@@ -7,7 +7,7 @@
 #include "Process/QP/QPTableDownloader.h"
 #include "Process/TOVOnlineOperationError.h"
 #include "Process/ZoruzozDownloadTableProcess.h"
-#include "Standins/GameShell.h"
+#include "Game/TOVGame.h"
 #include "TOV_GUI/GUIMsgBoxHandler.h"
 #include "TOV_GUI/GUIMsgBoxProcess.h"
 #include "TOV_GUI/Screens/ZIR2/ProgressWaitPopupScreen.h"

@@ -1,7 +1,7 @@
 #include "Process/MEK/MEKStatHandler.h"
 
 #include "Process/PlatformLib/Time.h"
-#include "Standins/FacebookHandler.h"
+#include "Process/Facebook/Session/FacebookHandler.h"
 #include "base/format.h"
 #include "base/log.h"
 #include "base/syserror.h"

@@ -8,7 +8,7 @@
 #include "Process/MEK/MEKStatHandler.h"
 #include "Process/PlatformLib/Net/UserNameString.h"
 #include "Process/PlatformLib/Utils.h"
-#include "Standins/FacebookHandler.h"
+#include "Process/Facebook/Session/FacebookHandler.h"
 #include "base/format.h"
 #include "base/log.h"
 #include "base/random.h"

@@ -3,7 +3,7 @@
 // account operations that sign in with it.
 #include "Process/PlatformLib/Net/GameServerTypes.h"
 #include "Process/QanGameServer/QGSAuthInfo.h"
-#include "Standins/FacebookHandler.h"
+#include "Process/Facebook/Session/FacebookHandler.h"
 
 sQGSAuthInfo cFacebookHandler::GetAuthInfo() const
 {

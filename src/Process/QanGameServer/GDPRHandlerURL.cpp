@@ -1,6 +1,6 @@
 // The privacy handlers' part of the personal-data page's address, built with
 // the account operations that open the page (over the shared string buffers).
-#include "Standins/RemoteDataStandins.h"
+#include "remote_data_services.h"
 #include "buffered_string.h"
 
 void cVuZevidarGDPRHandler::ProvideInfoForURL(BufferedString& address) const

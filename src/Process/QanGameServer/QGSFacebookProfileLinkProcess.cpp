@@ -5,7 +5,7 @@
 #include "Process/QanGameServer/QANGameServer.h"
 #include "Process/QanGameServer/QGSConnection.h"
 #include "Process/QanGameServer/TOVConnectToQGSProcess.h"
-#include "Standins/FacebookHandler.h"
+#include "Process/Facebook/Session/FacebookHandler.h"
 #include "applet.h"
 #include "user_profile.h"
 

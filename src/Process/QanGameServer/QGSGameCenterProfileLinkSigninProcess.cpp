@@ -4,7 +4,7 @@
 #include "Process/PlatformLib/Net/GameServerProfileRequest.h"
 #include "Process/PlatformLib/Net/GameServerScoreboard.h"
 #include "Process/QanGameServer/QANGameServer.h"
-#include "Standins/FacebookHandler.h"
+#include "Process/Facebook/Session/FacebookHandler.h"
 #include "game_center_player.h"
 
 cQGSGameCenterProfileLinkSigninProcess::cQGSGameCenterProfileLinkSigninProcess()

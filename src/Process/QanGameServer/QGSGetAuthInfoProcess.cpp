@@ -2,7 +2,7 @@
 
 #include "Process/PlatformLib/System.h"
 #include "Process/QanGameServer/AccountSettings.h"
-#include "Standins/FacebookHandler.h"
+#include "Process/Facebook/Session/FacebookHandler.h"
 #include "base/format.h"
 #include "base/random.h"
 #include "user_profile.h"

@@ -450,7 +450,7 @@ iOSAppStoreHandler::eDelivery iOSAppStoreHandler::DeliverVerified(const Transact
             TableOwnershipChangedEvent().Trigger(table->contextId);
         }
     } else if (kind == "removeads") {
-        Standins::adsRemoved = true;
+        TableCatalogue::adsRemoved = true;
     } else {
         // The wizard pack and the other non-consumables are credited by
         // their own steps, which finish them.

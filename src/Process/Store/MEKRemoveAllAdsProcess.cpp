@@ -10,6 +10,6 @@ cMEKRemoveAllAdsProcess::cMEKRemoveAllAdsProcess()
 bool cMEKRemoveAllAdsProcess::OnWork(double)
 {
     // The catalogue keeps the ads-removed flag once for all its entries.
-    Standins::adsRemoved = true;
+    TableCatalogue::adsRemoved = true;
     return true;
 }

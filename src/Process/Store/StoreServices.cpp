@@ -72,7 +72,7 @@ void StoreServices::Start(const std::string& dataFolder)
         if (entry.get() && !entry->owned && entitlements.OwnsTable(*entry))
             entry->owned = true;
     if (entitlements.AdsRemoved())
-        Standins::adsRemoved = true;
+        TableCatalogue::adsRemoved = true;
     iOSAppStoreHandler* handler = iOSAppStoreHandler::Get();
     // Tables, bundles and ad removal are delivered here; the wizard pack,
     // tokens and boosters register their own handlers with their credit

@@ -10,7 +10,7 @@
 #include "scene/renderable.h"
 
 #include "GUI/GUI.h"
-#include "Standins/MetaGame.h"
+#include "Game/MetaGame.h"
 #include "TOV_GUI/Components/InGameHudTable.h"
 #include "CFrond/WYN/Input/controller.h"
 #include "display_manager.h"

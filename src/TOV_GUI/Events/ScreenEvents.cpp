@@ -1,7 +1,7 @@
 #include "TOV_GUI/Events/ScreenEvents.h"
 
-#include "Standins/GameShell.h"
-#include "Standins/StandinCalls.h"
+#include "Game/TOVGame.h"
+#include "Process/PlatformLib/CallObserver.h"
 #include "base/bigtime.h"
 #include "base/embeddedstring.h"
 #include "base/format.h"
@@ -11,7 +11,7 @@ namespace {
 template<class Event>
 void fire(Event* event, const Qv::PureString& text)
 {
-    Standins::recordCall(text);
+    PlatformLib::ReportCall(text);
     TriggerAppEvent(event, event->GetClass());
 }
 

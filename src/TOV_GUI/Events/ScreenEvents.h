@@ -1,14 +1,14 @@
 #pragma once
 // The store event the menu and store screens fire, on which their own store
-// events derive. Trigger records the class name (Standins::recordCall) and
+// events derive. Trigger records the class name (PlatformLib::ReportCall) and
 // fires the class's event (GUI/RTISystem/EventEmitter.h), so the metric
-// listeners hear it. The frame statistics (cMetricStat, with OnFlush) are
-// declared in Standins/FrameStep.h, which the screens reach through here.
+// listeners hear it. The metric statistics (cMetricStat, with OnFlush) are
+// TOV_GUI/Events/MetricStatistics.h, which the screens reach through here.
 #include "Events/StoreEvents.h"
 #include "Events/TableContentEvents.h"
 #include "Events/TableEvents.h"
 #include "GUI/RTISystem/EventEmitter.h"
-#include "Standins/FrameStep.h"
+#include "TOV_GUI/Events/MetricStatistics.h"
 #include "base/purestring.h"
 #include "base/qvstring.h"
 #include "base/qvtypes.h"

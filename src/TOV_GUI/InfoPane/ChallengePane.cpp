@@ -4,7 +4,7 @@
 
 #include "GUI/GUIScreen.h"
 #include "Process/FriendsLBInfoHolder.h"
-#include "Standins/FacebookHandler.h"
+#include "Process/Facebook/Session/FacebookHandler.h"
 #include "TOV_GUI/InfoPane/PaneTexts.h"
 #include "base/format.h"
 #include "table_info_holder.h"

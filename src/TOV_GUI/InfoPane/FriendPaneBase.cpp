@@ -12,7 +12,7 @@
 #include "GUI/RTISystem/RTIProperty.h"
 #include "Process/PlatformLib/Net/UserNameString.h"
 #include "Process/TextureManager.h"
-#include "Standins/FacebookHandler.h"
+#include "Process/Facebook/Session/FacebookHandler.h"
 #include "TOV_GUI/Components/MenuButtonComponent.h"
 #include "TOV_GUI/Components/TOVAutoNav.h"
 #include "TOV_GUI/GUISFX.h"

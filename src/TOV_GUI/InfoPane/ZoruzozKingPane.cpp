@@ -8,7 +8,7 @@
 #include "GUI/GraphicsLib.h"
 #include "GUI/RTISystem/RTIProperty.h"
 #include "Process/ZoruzozKingInfoHolder.h"
-#include "Standins/FacebookHandler.h"
+#include "Process/Facebook/Session/FacebookHandler.h"
 #include "TOV_GUI/InfoPane/InfoPaneLayer.h"
 #include "TOV_GUI/InfoPane/InfoPaneParts.h"
 #include "TOV_GUI/InfoPane/PaneTexts.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "GUI/Components/LabelComponents.h"
-#include "Standins/MetaGame.h"
+#include "Game/MetaGame.h"
 #include "TOV_GUI/Layers/BasicGUILayer.h"
 #include "TOV_GUI/TOVGUIParamHolder.h"
 #include "base/delegate.h"

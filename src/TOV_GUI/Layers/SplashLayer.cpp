@@ -7,7 +7,7 @@
 #include "scene/camera.h"
 #include "scene/scene.h"
 
-#include "Standins/StartupStandins.h"
+#include "Process/IntroduceBuyInTokenAtStartUp.h"
 #include "TOV_GUI/Layers/BasicGUILayer.h"
 #include "TOV_GUI/TOVMenuObject.h"
 

@@ -1,12 +1,12 @@
 #include "TOV_GUI/Screens/FacebookLinkWarning.h"
 
-#include "Standins/StandinCalls.h"
+#include "Process/PlatformLib/CallObserver.h"
 
 cMEKFacebookLinkWarningMBoxInstance::cMEKFacebookLinkWarningMBoxInstance()
     : cGUIPopupScreenMBoxInstance(Qv::String(Qv::PureString(ScreenName)), ActivationValue)
 {
     m_Priority = BoxPriority;
-    Standins::recordCall(Qv::PureString("cMEKFacebookLinkWarningMBoxInstance"));
+    PlatformLib::ReportCall(Qv::PureString("cMEKFacebookLinkWarningMBoxInstance"));
 }
 
 cMEKFacebookLinkWarningMBoxInstance::~cMEKFacebookLinkWarningMBoxInstance() = default;

@@ -12,7 +12,7 @@
 // keeps the profile's skip-warning setting. A program without that binding
 // (the libraries' own tests) ends the box at once with 6, which lets the
 // purchase go on. Each creation records "cMEKFacebookLinkWarningMBoxInstance"
-// (Standins::recordCall). Main thread only.
+// (PlatformLib::ReportCall). Main thread only.
 #include "TOV_GUI/Layers/GUIPopupScreenLayer.h"
 
 class cMEKFacebookLinkWarningMBoxInstance : public cGUIPopupScreenMBoxInstance {

@@ -1,6 +1,6 @@
 #include "TOV_GUI/Screens/KORBuyInMBoxInstance.h"
 
-#include "Standins/StandinCalls.h"
+#include "Process/PlatformLib/CallObserver.h"
 #include "base/format.h"
 
 cKORBuyInMBoxInstance::sScript cKORBuyInMBoxInstance::s_Script;
@@ -11,7 +11,7 @@ cKORBuyInMBoxInstance::cKORBuyInMBoxInstance(int tableId)
     m_Priority = BoxPriority;
     Qv::EmbeddedString<64> text;
     text.format("cKORBuyInMBoxInstance %n", Qv::fs32(tableId));
-    Standins::recordCall(text);
+    PlatformLib::ReportCall(text);
     if (s_Script.choice != ResultNone) {
         m_Scripted = true;
         m_ScriptedChoice = s_Script.choice;

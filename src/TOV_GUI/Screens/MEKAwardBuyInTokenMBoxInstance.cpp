@@ -1,6 +1,6 @@
 #include "TOV_GUI/Screens/MEKAwardBuyInTokenMBoxInstance.h"
 
-#include "Standins/StandinCalls.h"
+#include "Process/PlatformLib/CallObserver.h"
 #include "TOV_GUI/GUIDefaultMsgBoxInstance.h"
 #include "base/format.h"
 #include "string_table.h"
@@ -27,7 +27,7 @@ cMEKAwardBuyInTokenMBoxInstance::cMEKAwardBuyInTokenMBoxInstance(const Qv::PureS
     }
     Qv::EmbeddedString<96> text;
     text.format("cMEKAwardBuyInTokenMBoxInstance %n %n", m_Code.view(), Qv::fs32(count));
-    Standins::recordCall(text);
+    PlatformLib::ReportCall(text);
 }
 
 cMEKAwardBuyInTokenMBoxInstance::~cMEKAwardBuyInTokenMBoxInstance() = default;

@@ -10,7 +10,7 @@
 // program without them, such as the meta-game's own tests, shows the award
 // as a standard message box instead: the text of the screen's name, and
 // "MBOK" (0) to collect it. Each instance records
-// "cMEKAwardBuyInTokenMBoxInstance <code> <count>" (Standins::recordCall).
+// "cMEKAwardBuyInTokenMBoxInstance <code> <count>" (PlatformLib::ReportCall).
 // Main thread only.
 #include "TOV_GUI/Layers/GUIPopupScreenLayer.h"
 #include "base/embeddedstring.h"

@@ -1,6 +1,6 @@
 #include "TOV_GUI/Screens/RestorePurchases.h"
 
-#include "Standins/StandinCalls.h"
+#include "Process/PlatformLib/CallObserver.h"
 
 namespace {
 cKORRestorePurchasesProcess::Factory s_RestoreFactory = nullptr;
@@ -14,7 +14,7 @@ void cKORRestorePurchasesProcess::SetFactory(Factory factory)
 cKORRestorePurchasesProcess::cKORRestorePurchasesProcess()
     : cStoreFlowProcess(Qv::PureString("cKORRestorePurchasesProcess"), true)
 {
-    Standins::recordCall(Qv::PureString("cKORRestorePurchasesProcess"));
+    PlatformLib::ReportCall(Qv::PureString("cKORRestorePurchasesProcess"));
     if (s_RestoreFactory)
         m_Flow = s_RestoreFactory();
 }

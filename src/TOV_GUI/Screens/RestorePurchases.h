@@ -1,6 +1,6 @@
 #pragma once
 // The store's restore of purchases as the menus start it. It records its
-// start (Standins::recordCall); the store installs its restore behind it
+// start (PlatformLib::ReportCall); the store installs its restore behind it
 // (SetFactory), which this process runs and whose error code it takes.
 // Without one it ends at its first step; nothing is restored.
 #include "TOV_GUI/Screens/StoreFlowProcess.h"

@@ -1,9 +1,13 @@
 #include "TOV_GUI/Screens/StartGameProcess.h"
 
-#include "Standins/StandinCalls.h"
+#include "Process/PlatformLib/CallObserver.h"
 #include "base/embeddedstring.h"
 #include "base/format.h"
 #include "base/log.h"
+
+namespace {
+Qv::Log log_start_game(Qv::log, Qv::PureString("gamestart"), Qv::LogNotice);
+}
 
 // The processes themselves are the meta-game library's; this is the one
 // door the lower libraries call.
@@ -12,14 +16,14 @@ cMEKStartGameBaseProcess* cMEKStartGameBaseProcess::Create(int tableId, eGameTyp
     Qv::EmbeddedString<128> text;
     text.format("cMEKStartGameBaseProcess::Create %n %n %n %n", Qv::fs32(tableId), Qv::fs32(gameType),
                 Qv::fbool(offline), Qv::fbool(restart));
-    Standins::recordCall(text);
+    PlatformLib::ReportCall(text);
     if (s_Starter) {
         s_Starter(tableId, gameType, offline, restart);
         return nullptr;
     }
     if (!s_Factory) {
-        Standins::log_standins.log_(Qv::LogWarning, "start-game: no start-game processes; table %n does not start",
-                                    Qv::fs32(tableId));
+        log_start_game.log_(Qv::LogWarning, "start-game: no start-game processes; table %n does not start",
+                            Qv::fs32(tableId));
         return nullptr;
     }
     return s_Factory(tableId, gameType, offline, restart);

@@ -1,6 +1,6 @@
 #include "TOV_GUI/Screens/StorePurchases.h"
 
-#include "Standins/StandinCalls.h"
+#include "Process/PlatformLib/CallObserver.h"
 #include "base/format.h"
 
 namespace {
@@ -24,7 +24,7 @@ void Record(const char* what, int a, int b = 0, int c = 0, int d = 0, int count 
         text.format("%n %n %n %n %n", Qv::PureString(what), Qv::fs32(a), Qv::fs32(b), Qv::fs32(c), Qv::fs32(d));
         break;
     }
-    Standins::recordCall(text);
+    PlatformLib::ReportCall(text);
 }
 
 } // namespace
@@ -87,13 +87,13 @@ PlatformLib::PPtr<cKORBuyProcess> cKORBuyProcess::CreateBuyTableProcess(int tabl
 
 PlatformLib::PPtr<cKORBuyProcess> cKORBuyProcess::CreateBuyRemoveAllAdsProcess(Qv::Delegate<void(bool)> callback)
 {
-    Standins::recordCall(Qv::PureString("cKORBuyProcess::CreateBuyRemoveAllAdsProcess"));
+    PlatformLib::ReportCall(Qv::PureString("cKORBuyProcess::CreateBuyRemoveAllAdsProcess"));
     return s_KORBuyFactory ? s_KORBuyFactory(eKind_RemoveAllAds, -1, callback) : PlatformLib::PPtr<cKORBuyProcess>();
 }
 
 PlatformLib::PPtr<cKORBuyProcess> cKORBuyProcess::CreateBuyBuyInTokenProcess(Qv::Delegate<void(bool)> callback)
 {
-    Standins::recordCall(Qv::PureString("cKORBuyProcess::CreateBuyBuyInTokenProcess"));
+    PlatformLib::ReportCall(Qv::PureString("cKORBuyProcess::CreateBuyBuyInTokenProcess"));
     return s_KORBuyFactory ? s_KORBuyFactory(eKind_BuyInTokens, -1, callback) : PlatformLib::PPtr<cKORBuyProcess>();
 }
 
@@ -105,7 +105,7 @@ cKORBuyProcess::~cKORBuyProcess()
 
 PlatformLib::PPtr<cKORBuyProcess> cKORBuyProcess::CreateBuyWizardPackProcess(Qv::Delegate<void(bool)> callback)
 {
-    Standins::recordCall(Qv::PureString("cKORBuyProcess::CreateBuyWizardPackProcess"));
+    PlatformLib::ReportCall(Qv::PureString("cKORBuyProcess::CreateBuyWizardPackProcess"));
     if (s_KORBuyFactory)
         return s_KORBuyFactory(eKind_WizardPack, -1, callback);
     return PlatformLib::PPtr<cKORBuyProcess>(new cKORBuyProcess(callback));

@@ -1,7 +1,7 @@
 #pragma once
 // The store's purchase processes as the screens start them: buying a table,
 // a table pack and the wizard pack. Each records its start
-// (Standins::recordCall) with its arguments and runs under the process
+// (PlatformLib::ReportCall) with its arguments and runs under the process
 // manager. The store installs the real table purchase behind
 // cBuyTableProcess::Create at start-up; without it (the screens' own tests)
 // no purchase completes: the table and pack purchases end at their first

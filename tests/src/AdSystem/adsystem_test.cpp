@@ -18,7 +18,7 @@
 #include "Events/Telemetry/TelemetryCatalogue.h"
 #include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"
 #include "_linux/AnalyticsClient.h"
-#include "Standins/AppServices.h"
+#include "_linux/AttributionClient.h"
 #include "GUI/RTISystem/SQVM.h"
 #include "Process/QanGameServer/Config/QGSOnlineConfigBase.h"
 #include "cross_promotion_gates.h"

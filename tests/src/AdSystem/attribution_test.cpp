@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "_linux/AnalyticsClient.h"
-#include "Standins/AppServices.h"
+#include "_linux/AttributionClient.h"
 
 
 namespace attributiontest {

@@ -15,7 +15,8 @@
 #include "Process/QanGameServer/QANGameServer.h"
 #include "cross_promotion_gates.h"
 #include "support/playedgamesgate.h"
-#include "Standins/ProfileEvents.h"
+#include "Events/ProfileEvents.h"
+#include "ad_system.h"
 #include "game_config.h"
 #include "support/msgbox/msgboxfake.h"
 #include "support/process_test_clock.h"
@@ -87,7 +88,7 @@ protected:
         gTableInfoHolder.AddDataSource(info);
         gTableInfoHolder.FindTableInfoPtrByContextID(kTable)->owned = false;
         m_Online.SetInternet(true);
-        Standins::adsRemoved = false;
+        TableCatalogue::adsRemoved = false;
         cMEKStartGameBaseProcess::s_NextAdTimer = 0.0f;
         gGameConfig.AppVersion = cGameConfig::InitAppVersion;
         m_EndsHandler.Register(manager->m_AdFinishedEvent, Qv::Delegate<void(bool)>::create<&Ends::On>(&m_Ends));

@@ -22,7 +22,7 @@
 #include "GUI/RTISystem/SQVM.h"
 #include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"
 #include "_linux/DeviceIdentity.h"
-#include "Standins/GameServerTime.h"
+#include "Process/PlatformLib/Net/GameServerTime.h"
 #include "Events/StorePurchaseEvents.h"
 #include "support/testsupport.h"
 #include "table_info.h"

@@ -23,8 +23,7 @@
 #include "Process/PlatformLib/Net/GameServerTime.h"
 #include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"
 #include "_linux/AnalyticsClient.h"
-#include "Standins/AppServices.h"
-#include "Standins/GameServerTime.h"
+#include "_linux/AttributionClient.h"
 #include "Events/SocialEvents.h"
 #include "support/process_test_clock.h"
 

@@ -13,7 +13,7 @@
 #include "GUI/RTISystem/ConfigSerializer.h"
 #include "GUI/RTISystem/SQVM.h"
 #include "_linux/DeviceIdentity.h"
-#include "Standins/RemoteDataStandins.h"
+#include "remote_data_services.h"
 #include "base/qvp.h"
 #include "base/simplememoryfilesystem.h"
 #include "buffered_string.h"

@@ -16,7 +16,7 @@
 #include "base/arrayoutputstream.h"
 #include "base/inputstream.h"
 #include "base/simplememoryfilesystem.h"
-#include "Standins/StandinCalls.h"
+#include "support/callrecord.h"
 #include "play_table.h"
 #include "string_table.h"
 #include "support/table/fakepausemenu.h"
@@ -366,7 +366,7 @@ TEST_F(Competitions, NoticeAndProgressTextsFillTheKindsKeys)
 int RecordedCount(const char* text)
 {
     int count = 0;
-    const Qv::DynamicArray<Qv::String> calls = Standins::recordedCalls();
+    const Qv::DynamicArray<Qv::String> calls = zztest::recordedCalls();
     for (Qv::s32 i = 0; i < calls.getCount(); ++i)
         count += std::string(calls[i].chars(), size_t(calls[i].length())) == text ? 1 : 0;
     return count;
@@ -394,7 +394,7 @@ TEST_F(Competitions, TheSampleGamesFrameStepSetsFollowsAndAnnouncesTheBest)
         FRTable& host = *sample.flow()->getHost();
         PlayTable& play = *host.GetPlayTable();
         tabletest::FakePauseMenu menu;
-        Standins::clearRecordedCalls();
+        zztest::clearRecordedCalls();
         host.ballManager->OnstartGame(1);
         ASSERT_TRUE(play.gameStarted);
         auto frames = [&](Qv::s64 score) {

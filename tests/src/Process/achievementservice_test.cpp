@@ -13,9 +13,9 @@
 #include "Process/ZoruzozAchievementHandler.h"
 #include "Process/ZoruzozAchievementProcesses.h"
 #include "Game/MEK/MEKGame.h"
-#include "Standins/FacebookHandler.h"
+#include "Process/Facebook/Session/FacebookHandler.h"
 #include "_linux/SocialNetworkClient.h"
-#include "Standins/StandinCalls.h"
+#include "support/callrecord.h"
 #include "GUI/GUIQVTexture.h"
 #include "game_center.h"
 #include "game_center_local.h"
@@ -58,7 +58,7 @@ protected:
         cFacebookAchievementProcess::sUnlockedAchiIDList.removeAll();
         Service().ResetForTest();
         cZoruzozAchievementHandler::Install(&Service());
-        Standins::clearRecordedCalls();
+        zztest::clearRecordedCalls();
         Step();
     }
     void TearDown() override
@@ -115,7 +115,7 @@ protected:
     static std::vector<std::string> Recorded(const char* prefix)
     {
         std::vector<std::string> out;
-        for (const Qv::String& call : Standins::recordedCalls())
+        for (const Qv::String& call : zztest::recordedCalls())
             if (std::string(call.chars(), call.length()).rfind(prefix, 0) == 0)
                 out.emplace_back(call.chars(), call.length());
         return out;

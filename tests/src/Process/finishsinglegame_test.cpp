@@ -276,7 +276,7 @@ TEST_F(FinishSingleGame, AllThreeUnlockedLeavesTheFriendsBoardAlone)
         FriendsLBInfoHolder::ResetForTest();
         // The player's row below the game's score: the board would take it.
         FriendsBelow(3, 100);
-        Standins::clearRecordedCalls();
+        zztest::clearRecordedCalls();
         const PPtr<cZoruzozFinishSingleGameProcess> p = GameEnd(800, 0);
         EXPECT_EQ(Recorded("FriendsLBInfoHolder::UpdateNode 1001 800"), !all);
         EXPECT_EQ(Unlocked(*p), all ? std::vector<int>{} : std::vector<int>{kA});

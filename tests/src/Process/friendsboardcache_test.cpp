@@ -14,7 +14,7 @@
 #include "Process/FriendsLBInfoHolder.h"
 #include "Process/PlatformLib/Net/UserNameString.h"
 #include "Process/PlatformLib/Time.h"
-#include "Standins/FacebookHandler.h"
+#include "Process/Facebook/Session/FacebookHandler.h"
 #include "friendsholderfixture.h"
 #include "score_list.h"
 #include "table_info_holder.h"

@@ -8,7 +8,7 @@
 #include "Process/FriendsLBInfoHolder.h"
 #include "Process/PlatformLib/Time.h"
 #include "Process/ZoruzozKingInfoHolder.h"
-#include "Standins/StandinCalls.h"
+#include "support/callrecord.h"
 #include "net.h"
 #include "support/online/fakeonlineservices.h"
 
@@ -128,27 +128,27 @@ TEST_F(KingHolder, ANewKingKeepsThePreviousOne)
 
 TEST_F(KingHolder, ARefreshIsAskedForOnlyWhileWatchingOldData)
 {
-    Standins::clearRecordedCalls();
+    zztest::clearRecordedCalls();
     const float now = float(PlatformLib::Time::GetTime());
     // Waiting for the first data: nothing is asked for.
     Holder().UpdateIfNeed(300.0f);
-    EXPECT_EQ(Standins::recordedCalls().getCount(), 0);
+    EXPECT_EQ(zztest::recordedCalls().getCount(), 0);
     Deliver({{20, 900}}, now - 10.0f);
     Holder().UpdateIfNeed(300.0f);
     EXPECT_EQ(Holder().GetPhase(), ZoruzozKingInfoHolder::PhaseWatching) << "fresh enough";
     m_Node->m_UpdateTime = now - 400.0f;
     Holder().UpdateIfNeed(300.0f);
     EXPECT_EQ(Holder().GetPhase(), ZoruzozKingInfoHolder::PhaseRefresh);
-    ASSERT_EQ(Standins::recordedCalls().getCount(), 1);
+    ASSERT_EQ(zztest::recordedCalls().getCount(), 1);
     Holder().OnWork(0.0);
     EXPECT_EQ(Holder().GetPhase(), ZoruzozKingInfoHolder::PhaseWatching);
     // Offline: idle, nothing asked.
-    Standins::clearRecordedCalls();
+    zztest::clearRecordedCalls();
     m_Online.SetInternet(false);
     net.Update();
     EXPECT_EQ(Holder().GetPhase(), ZoruzozKingInfoHolder::PhaseIdle);
     Holder().UpdateIfNeed(300.0f);
-    EXPECT_EQ(Standins::recordedCalls().getCount(), 0);
+    EXPECT_EQ(zztest::recordedCalls().getCount(), 0);
 }
 
 } // namespace

@@ -14,7 +14,7 @@
 #include "QanGameServer/scoresfixture.h"
 #include "Process/FriendsLBInfoHolder.h"
 #include "achievement_handler.h"
-#include "Standins/StandinCalls.h"
+#include "support/callrecord.h"
 #include "game_center.h"
 #include "game_center_local.h"
 #include "user_profile.h"
@@ -29,7 +29,7 @@ public:
     {
         const std::string text =
             "FriendsLBInfoHolder::UpdateNode " + std::to_string(view) + " " + std::to_string(score);
-        Standins::recordCall(Qv::PureString(text.c_str()));
+        zztest::recordCall(Qv::PureString(text.c_str()));
     }
 };
 
@@ -62,7 +62,7 @@ protected:
         // The tables' nodes of earlier tests are not this test's.
         for (int node = 0; node < UserProfileTablesSection::kNodes; ++node)
             userProfile.tableNodeAlt(node).Reset();
-        Standins::clearRecordedCalls();
+        zztest::clearRecordedCalls();
     }
     void TearDown() override
     {
@@ -137,7 +137,7 @@ protected:
     }
     static bool Recorded(const std::string& call)
     {
-        const Qv::DynamicArray<Qv::String> calls = Standins::recordedCalls();
+        const Qv::DynamicArray<Qv::String> calls = zztest::recordedCalls();
         for (Qv::s32 i = 0; i < calls.getCount(); ++i)
             if (std::string(calls[i].chars(), size_t(calls[i].length())) == call)
                 return true;

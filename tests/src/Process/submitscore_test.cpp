@@ -64,7 +64,7 @@ TEST_F(SubmitScore, EachServiceClearsOnlyItsOwnMark)
         }
         LocalGameCenter::Get().SetPlayer(Qv::PureString("G:1"), Qv::PureString("Ada"), c.gameCentre);
         LocalGameCenter::Get().m_FailReports = c.reportsFail;
-        Standins::clearRecordedCalls();
+        zztest::clearRecordedCalls();
         for (const Sent& e : entries)
             Pending(e.board, e.score);
         zztest::LogCapture log(log_shell);

@@ -11,7 +11,7 @@
 #include "Process/MEK/MEKUserData.h"
 #include "Process/PlatformLib/Net/GameServerAccountTransactions.h"
 #include "Process/PlatformLib/Utils.h"
-#include "Standins/FacebookHandler.h"
+#include "Process/Facebook/Session/FacebookHandler.h"
 #include "net.h"
 
 namespace {

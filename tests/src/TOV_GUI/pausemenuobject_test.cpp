@@ -12,11 +12,11 @@
 #include "GUI/GUI.h"
 #include "GUI/GUIScreen.h"
 #include "GUI/GUIScreenCollection.h"
-#include "Standins/FrameStep.h"
+#include "TOV_GUI/Events/MetricStatistics.h"
 #include "Events/TableEvents.h"
 #include "TOV_GUI/Screens/ZIR2/LoadingScreen.h"
 #include "TOV_GUI/Screens/ZIR2/PauseScreen.h"
-#include "Standins/StandinCalls.h"
+#include "support/callrecord.h"
 #include "TOV_GUI/GUIMainMenuObject.h"
 #include "TOV_GUI/GUIMsgBoxHandler.h"
 #include "TOV_GUI/GUIMsgBoxProcess.h"
@@ -151,7 +151,7 @@ protected:
     static int Recorded(const char* call)
     {
         int n = 0;
-        for (const Qv::String& recorded : Standins::recordedCalls())
+        for (const Qv::String& recorded : zztest::recordedCalls())
             n += recorded == Qv::PureString(call) ? 1 : 0;
         return n;
     }
@@ -192,7 +192,7 @@ TEST_F(PauseMenuObjectTest, EachGameModeOpensItsPauseScreen)
     } cases[] = {{-1, "SSPauseScreen"}, {1, "MultiPauseScreen"}, {0, "PauseScreen"}, {2, "PauseScreen"}};
     for (const auto& c : cases) {
         zzgui::RecordingMenuSounds sounds;
-        Standins::clearRecordedCalls();
+        zztest::clearRecordedCalls();
         const int flushes = cMetricStat::Get().flushes;
         activatedEvents = deactivatedEvents = 0;
         m_Menu->SetGameMode(c.mode);
@@ -291,7 +291,7 @@ TEST_F(PauseMenuObjectTest, LeavingShowsTheLoadingScreenWithANewMainMenuOnce)
     Start("pm_menu.cfg");
     m_Menu->OnPause();
     ASSERT_TRUE(UntilActive("PauseScreen"));
-    Standins::clearRecordedCalls();
+    zztest::clearRecordedCalls();
     m_Menu->ChangeToMainMenu();
     ASSERT_TRUE(UntilActive("LoadingScreen"));
     // The table asks every frame until the flow changes: one way out.
@@ -358,7 +358,7 @@ TEST_F(PauseMenuObjectTest, ThePauseScreensButtonsResumeOrLeave)
     } table;
     m_Menu->OnPause();
     ASSERT_TRUE(UntilActive("PauseScreen"));
-    Standins::clearRecordedCalls();
+    zztest::clearRecordedCalls();
     screen->OnComponentEvent(1, cPauseScreen::HomeShortcutId);
     m_Driver->frames(3);
     EXPECT_EQ(Current(), "PauseScreen") << "only a click leaves";

@@ -18,9 +18,9 @@
 #include "Process/PopUpMessageBoxAtStartUpProcess.h"
 #include "Process/ProfileFileIO.h"
 #include "Process/ZoruzozProfileProcess.h"
-#include "Standins/StandinCalls.h"
-#include "Standins/StandinCalls.h"
-#include "Standins/StartupStandins.h"
+#include "support/callrecord.h"
+#include "support/callrecord.h"
+#include "Process/IntroduceBuyInTokenAtStartUp.h"
 #include "TOV_GUI/GUIMainMenuObject.h"
 #include "TOV_GUI/GUIMsgBoxHandler.h"
 #include "TOV_GUI/GUISFX.h"
@@ -111,7 +111,7 @@ zzgui::GuiPackages& StartUpPackages()
 
 bool HasCall(const char* text)
 {
-    const Qv::DynamicArray<Qv::String> calls = Standins::recordedCalls();
+    const Qv::DynamicArray<Qv::String> calls = zztest::recordedCalls();
     for (int i = 0; i < calls.getCount(); ++i)
         if (calls[i] == text)
             return true;
@@ -152,7 +152,7 @@ protected:
         cRootScreenProbe::s_Flags.clear();
         cLoadProbeLayer::s_Loads = 0;
         cLoadProbeLayer::s_LoadedOnLoader = false;
-        Standins::clearRecordedCalls();
+        zztest::clearRecordedCalls();
         m_SavedTable = StringTable::sInstance;
         m_List = "<UTF-8>\n[PROFILE_CORRUPT] {Corrupt}\n[SYS_PROFILE_COPY] {Copied}\n[MBOK] {OK}\n";
         Qv::SimpleMemoryFileSystem files;

@@ -16,10 +16,10 @@
 #include "Process/QanGameServer/Config/QGSOnlineConfigBase.h"
 #include "Process/ProfileFileIO.h"
 #include "Process/ZoruzozProfileProcess.h"
-#include "Standins/StandinCalls.h"
+#include "support/callrecord.h"
 #include "TOV_GUI/Screens/ZIR2/MenuScreen.h"
 #include "TOV_GUI/Screens/StartGameProcess.h"
-#include "Standins/StandinCalls.h"
+#include "support/callrecord.h"
 #include "TOV_GUI/Screens/ZIR2/TutorialLayer.h"
 #include "TOV_GUI/GUIMsgBoxHandler.h"
 #include "TOV_GUI/TutorialProcess.h"
@@ -122,7 +122,7 @@ protected:
     {
         gFrame = 0;
         gSaveProcess = nullptr;
-        Standins::clearRecordedCalls();
+        zztest::clearRecordedCalls();
         m_Skipped.count = 0;
         m_Screen.StartGame(type);
     }
@@ -146,7 +146,7 @@ protected:
     static int Recorded(const char* call)
     {
         int n = 0;
-        for (const Qv::String& recorded : Standins::recordedCalls())
+        for (const Qv::String& recorded : zztest::recordedCalls())
             n += recorded == Qv::PureString(call) ? 1 : 0;
         return n;
     }

@@ -22,7 +22,7 @@
 #include "GUI/GUIScreenCollection.h"
 #include "Process/PlatformLib/ProcessManager.h"
 #include "TOV_GUI/Screens/StartGameProcess.h"
-#include "Standins/StandinCalls.h"
+#include "support/callrecord.h"
 #include "TOV_GUI/Components/TableGUILayoutComponent.h"
 #include "TOV_GUI/Layers/InGameGUILayer.h"
 #include "TOV_GUI/Screens/ZIR2/HSResultScreen.h"
@@ -99,7 +99,7 @@ void CloseDisplay(FRInterface* earlier)
 // when there is none.
 long long RecordedScore(const char* prefix)
 {
-    const Qv::DynamicArray<Qv::String> calls = Standins::recordedCalls();
+    const Qv::DynamicArray<Qv::String> calls = zztest::recordedCalls();
     const std::string wanted(prefix);
     for (int i = 0; i < calls.getCount(); ++i) {
         const std::string call(calls[i].chars(), size_t(calls[i].length()));
@@ -150,7 +150,7 @@ TEST(GameEndResult, TheResultOpensOverTheTableOnceTheInitialsAreIn)
         };
         // The product's game object ends the game, as the program's does.
         cTOVGame::Create();
-        Standins::clearRecordedCalls();
+        zztest::clearRecordedCalls();
         // The game to its end.
         while (!host.GetPlayTable()->gameOver && frame < 60 * 60 * 10)
             step();

@@ -192,7 +192,7 @@ TEST(PauseScreensOverTheTable, TheGuidePlaysItsFirstPageInItsWindowAndGivesTheGa
 
 // In the program's window and a wide screen's, the guide's panel, its page
 // arrows and the table's window stand whole inside the window.
-TEST(PauseScreensOverTheTable, TheGuidesPanelAndArrowsStandInsideTheWindow)
+TEST(PauseScreensOverTheTable, TheGuidesPanelAndArrowsStayInsideTheWindow)
 {
     for (const auto& size : {std::pair<int, int>{800, 480}, std::pair<int, int>{1280, 720}}) {
         SCOPED_TRACE(std::to_string(size.first) + "x" + std::to_string(size.second));

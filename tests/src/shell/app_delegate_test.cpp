@@ -9,9 +9,9 @@
 #include "Process/PlatformLib/Online.h"
 #include "Process/PlatformLib/System.h"
 #include "Process/QP/PushNotif/QPPushNotificationManager.h"
-#include "Standins/AppServices.h"
-#include "Standins/GameShell.h"
-#include "Standins/StandinCalls.h"
+#include "_linux/AttributionClient.h"
+#include "Game/TOVGame.h"
+#include "support/callrecord.h"
 #include "_linux/platformservices.h"
 #include "app_delegate.h"
 #include "app_events.h"
@@ -26,7 +26,7 @@ namespace {
 std::vector<std::string> calls()
 {
     std::vector<std::string> out;
-    for (const Qv::String& call : Standins::recordedCalls())
+    for (const Qv::String& call : zztest::recordedCalls())
         out.emplace_back(call.chars(), size_t(call.length()));
     return out;
 }
@@ -101,7 +101,7 @@ public:
     cClassRTIBase* classRTI = nullptr;
 };
 
-TEST(AppEvents, AListenerOnAStandInEventHearsItsTrigger)
+TEST(AppEvents, AListenerOnAReportingEventHearsItsTrigger)
 {
     Listener<cZoruzozSingleGameEndEvent> listener;
     cZoruzozSingleGameEndEvent event(1234, 0, 0, 0, false, 2);
@@ -110,13 +110,13 @@ TEST(AppEvents, AListenerOnAStandInEventHearsItsTrigger)
     EXPECT_EQ(listener.last.m_Score, 1234);
     EXPECT_EQ(listener.last.m_LegalState, 2);
     EXPECT_EQ(listener.classRTI, &cZoruzozSingleGameEndEvent::s_ClassRTI);
-    // The stand-in still records its trigger.
+    // The event still reports its trigger.
     EXPECT_EQ(calls().back(), "cZoruzozSingleGameEndEvent 1234 0 0 0 false 2");
 }
 
 class Delegate : public ::testing::Test {
 protected:
-    void SetUp() override { Standins::clearRecordedCalls(); }
+    void SetUp() override { zztest::clearRecordedCalls(); }
     tovAppDelegate delegate;
 };
 
@@ -205,7 +205,7 @@ TEST_F(Delegate, PushPayloadsBecomeCommands)
     cQPPushNotificationManager& manager = *cQPPushNotificationManager::Get();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.payload);
-        Standins::clearRecordedCalls();
+        zztest::clearRecordedCalls();
         manager.SetStartWithNotification(true);
         const size_t before = queued().size();
         const AppDictionary info = notification(c.payload, c.id);
@@ -241,7 +241,7 @@ TEST_F(Delegate, APushStartMarksTheStartAndAMissingApsOnlyResetsTheBadge)
     EXPECT_TRUE(manager.IsStartedFromNotification());
     const size_t before = queued().size();
 
-    Standins::clearRecordedCalls();
+    zztest::clearRecordedCalls();
     AppDictionary noAps;
     noAps.set("other", "x");
     delegate.didReceiveRemoteNotification(noAps);

@@ -22,9 +22,9 @@
 #include "frame_tick.h"
 #include "Events/SessionEvents.h"
 #include "Events/TableEventSource.h"
-#include "Standins/AppServices.h"
+#include "_linux/AttributionClient.h"
 #include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"
-#include "Standins/StandinCalls.h"
+#include "support/callrecord.h"
 #include "direct_table_start.h"
 #include "app_delegate.h"
 #include "app_launch.h"
@@ -53,7 +53,7 @@ void traceStep(const char* step)
 std::vector<std::string> calls(const std::string& prefix)
 {
     std::vector<std::string> out;
-    for (const Qv::String& call : Standins::recordedCalls()) {
+    for (const Qv::String& call : zztest::recordedCalls()) {
         std::string text(call.chars(), size_t(call.length()));
         if (text.compare(0, prefix.size(), prefix) == 0)
             out.push_back(text);
@@ -64,7 +64,7 @@ std::vector<std::string> calls(const std::string& prefix)
 TEST(Launch, RunsItsStepsAndTheEnginesStartInOrder)
 {
     s_steps.clear();
-    Standins::clearRecordedCalls();
+    zztest::clearRecordedCalls();
     setLaunchTrace(&traceStep);
     setLaunchStartsAudio(false);
     tovAppDelegate delegate;
@@ -311,7 +311,7 @@ using shelltest::windowEvent;
 
 TEST(Launch, TheWindowsEventsReachTheDelegateAndTheTerminationIsToldOnce)
 {
-    Standins::clearRecordedCalls();
+    zztest::clearRecordedCalls();
     s_Backgrounds = s_Foregrounds = 0;
     LifecycleCounter background{&s_Backgrounds}, foreground{&s_Foregrounds};
     PlatformLib::EventHandler<void()> onBackground, onForeground;

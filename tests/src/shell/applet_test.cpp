@@ -7,7 +7,7 @@
 
 #include "Process/PlatformLib/ProcessManager.h"
 #include "Process/ZoruzozPresenceHandler.h"
-#include "Standins/StandinCalls.h"
+#include "support/callrecord.h"
 #include "applet.h"
 
 namespace {
@@ -56,10 +56,10 @@ TEST(AppletTest, MemoryClass)
 
 TEST(AppletTest, InitTakesTheDeviceAndPresenceFollowsIt)
 {
-    Standins::clearRecordedCalls();
+    zztest::clearRecordedCalls();
     cApplet applet;
     applet.SetPresence(Qv::PureString("RP_MENU")); // before Init: nothing
-    EXPECT_TRUE(Standins::recordedCalls().isEmpty());
+    EXPECT_TRUE(zztest::recordedCalls().isEmpty());
     applet.ShowCursor();
     applet.Init();
     EXPECT_EQ(applet.GetCursorCount(), 0);
@@ -67,16 +67,16 @@ TEST(AppletTest, InitTakesTheDeviceAndPresenceFollowsIt)
     EXPECT_FALSE(applet.IsTVDevice());
     EXPECT_NE(applet.GetPresenceHandler(), nullptr);
     applet.SetPresence(Qv::PureString("RP_TABLE"));
-    ASSERT_EQ(Standins::recordedCalls().getCount(), 1);
-    EXPECT_EQ(Standins::recordedCalls()[0], Qv::PureString("cApplet::SetPresence RP_TABLE"));
-    Standins::clearRecordedCalls();
+    ASSERT_EQ(zztest::recordedCalls().getCount(), 1);
+    EXPECT_EQ(zztest::recordedCalls()[0], Qv::PureString("cApplet::SetPresence RP_TABLE"));
+    zztest::clearRecordedCalls();
     // The platform has no presence service: the handler's process ends at
     // its first update and texts set afterwards go nowhere.
     PlatformLib::gProcessManager.Update();
     EXPECT_EQ(applet.GetPresenceHandler()->GetState(), PlatformLib::eProcessState::Finished);
     EXPECT_FALSE(applet.GetPresenceHandler()->HasError());
     applet.SetPresence(Qv::PureString("RP_MAINMENU"));
-    Standins::clearRecordedCalls();
+    zztest::clearRecordedCalls();
 }
 
 TEST(AppletTest, TextDirectionFromTheDeveloperConfiguration)

@@ -23,7 +23,7 @@
 #include "Process/KORSyncPlayedGamesProcess.h"
 #include "Process/MEK/KOROnlineConfig.h"
 #include "Process/QanGameServer/Config/QGSOnlineConfigBase.h"
-#include "Standins/StandinCalls.h"
+#include "support/callrecord.h"
 #include "applet.h"
 #include "base/random.h"
 #include "bundle_definition.h"
@@ -118,10 +118,10 @@ protected:
         // start installed the played-games process.
         cKORSyncPlayedGamesProcess::Install(nullptr);
         cKORSyncPlayedGamesProcess::Get()->m_CanShowBanner = true;
-        Standins::adsRemoved = false;
+        TableCatalogue::adsRemoved = false;
         for (int id : {1, 2, 3})
             gTableInfoHolder.GetCreateTableInfo(id);
-        Standins::clearRecordedCalls();
+        zztest::clearRecordedCalls();
     }
     void TearDown() override
     {
@@ -192,7 +192,7 @@ TEST_F(CrossPromotionTest, GamePromotionsNeedBannersAndTablesThatShowAds)
     } gates[] = {
         {"banners off", [] { setBanners(false, ""); }},
         {"played too few games", [] { cKORSyncPlayedGamesProcess::Get()->m_CanShowBanner = false; }},
-        {"ads removed", [] { Standins::adsRemoved = true; }},
+        {"ads removed", [] { TableCatalogue::adsRemoved = true; }},
         {"table 2 owned", [] { gTableInfoHolder.FindTableInfoPtrByContextID(2)->owned = true; }},
         {"no table 3",
          [] { gTableInfoHolder.entries.removeAt(gTableInfoHolder.FindTableInfoByContextID(3)); }},

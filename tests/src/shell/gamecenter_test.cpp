@@ -13,7 +13,7 @@
 #include "achievement_handler.h"
 #include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"
 #include "Events/Telemetry/TelemetryCatalogue.h"
-#include "Standins/StandinCalls.h"
+#include "support/callrecord.h"
 #include "game_center.h"
 #include "game_center_local.h"
 #include "net.h"
@@ -47,7 +47,7 @@ protected:
         // The facade's platform account only (Init would follow the
         // game-server facade for the rest of the run).
         net.OnUserLoggedOut(Qv::String());
-        Standins::clearRecordedCalls();
+        zztest::clearRecordedCalls();
     }
     void TearDown() override
     {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "Events/SessionEvents.h"
-#include "Standins/StandinCalls.h"
+#include "support/callrecord.h"
 #include "game_flow.h"
 #include "render/graphics.h"
 #include "support/eventcount.h"
@@ -92,7 +92,7 @@ TEST(GameFlow, UploadsOneHundredTwentyEighthOfASecondPerFrame)
 TEST(GameFlow, WithoutAnObjectNothingRunsAndNoSessionEnds)
 {
     GameFlow flow;
-    Standins::clearRecordedCalls();
+    zztest::clearRecordedCalls();
     clearSessionEnds();
     EXPECT_EQ(flow.process(0.02f), FlowManager::Result_Idle);
     flow.prerender();
@@ -156,7 +156,7 @@ TEST(GameFlow, PauseRequestFiresTheSessionEndOnlyWhenAsked)
         ASSERT_TRUE(flow.changeTo(new JournalObject(journal, "object")));
         ASSERT_EQ(settle(flow), FlowManager::Result_Changed);
         journal.calls.clear();
-        Standins::clearRecordedCalls();
+        zztest::clearRecordedCalls();
         clearSessionEnds();
     clearSessionEnds();
         flow.onPauseRequest(c.endOfUse);

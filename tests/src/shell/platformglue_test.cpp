@@ -94,6 +94,11 @@ TEST(PlatformGlueDevice, ScreenDiagonals)
     EXPECT_FALSE(isOtherAudioPlaying());
 }
 
+TEST(PlatformGlueDevice, TheDesktopIsATablet)
+{
+    EXPECT_EQ(applePlatform, 0);
+}
+
 TEST(PlatformGlueBase64, Rfc4648Vectors)
 {
     const char* const vectors[][2] = {{"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},        {"foo", "Zm9v"},

@@ -1,5 +1,5 @@
 #pragma once
-// Helpers several shell tests share: the stand-ins' recorded calls counted
+// Helpers several shell tests share: the reported calls counted
 // by prefix, engine packages built from named members, and SDL window
 // events as the display layer receives them.
 #include <gtest/gtest.h>
@@ -10,17 +10,17 @@
 #include <utility>
 #include <vector>
 
-#include "Standins/StandinCalls.h"
+#include "support/callrecord.h"
 #include "qvpackwriter.h"
 #include "shelltext.h"
 
 namespace shelltest {
 
-// The recorded stand-in calls that start with the prefix.
+// The reported calls that start with the prefix.
 inline int countCalls(const std::string& prefix)
 {
     int n = 0;
-    for (const Qv::String& call : Standins::recordedCalls())
+    for (const Qv::String& call : zztest::recordedCalls())
         n += str(call).compare(0, prefix.size(), prefix) == 0 ? 1 : 0;
     return n;
 }

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "preview_table_info.h"
-#include "Standins/StandinCalls.h"
+#include "support/callrecord.h"
 #include "app_events.h"
 #include "platform_glue.h"
 #include "recordinglauncher.h"
@@ -34,7 +34,7 @@ protected:
         setUrlLauncher(Qv::PureString(m_launcher.path().c_str()));
         cZoruzozWatchTrailerEvent::s_ClassRTI.GetEvent().RegisterEventHandler(
             Qv::Delegate<void(cObjectPtr)>::create<&TrailerListener::OnEvent>(&m_trailers));
-        Standins::clearRecordedCalls();
+        zztest::clearRecordedCalls();
     }
     void TearDown() override
     {

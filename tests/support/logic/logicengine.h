@@ -1,5 +1,5 @@
 #pragma once
-// The test stand-ins of the table host for the table-logic test programs:
+// The tests' own forms of the table host for the table-logic test programs:
 //   - TestLogicEngine: the engine as the table host uses it (save version 44,
 //     its full initialisation running the four engine phases in order, user
 //     flags answered from switches);

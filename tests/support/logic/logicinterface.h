@@ -1,5 +1,5 @@
 #pragma once
-// The test stand-in of the application's host interface: texts come from a
+// The tests' own form of the application's host interface: texts come from a
 // LogicStringTable, the player settings are plain switches, and every player
 // change is counted.
 //

@@ -9,7 +9,7 @@
 
 #include "Process/ProfileFileIO.h"
 #include "Process/ZoruzozProfileProcess.h"
-#include "Standins/StandinCalls.h"
+#include "support/callrecord.h"
 #include "user_profile.h"
 
 namespace zztest {

@@ -2,7 +2,7 @@
 // The hot-seat result screen's part as the table sees it, recorded: while it
 // lives it is the current target, and every call becomes a recorded call
 // ("HSResultScreen <player> <score>", "HSResultScreen activated").
-#include "Standins/StandinCalls.h"
+#include "support/callrecord.h"
 #include "base/embeddedstring.h"
 #include "base/format.h"
 #include "hotseat_result.h"
@@ -19,9 +19,9 @@ public:
         ++players;
         Qv::EmbeddedString<128> text;
         text.format("HSResultScreen %n %n", Qv::fs32(player), Qv::fs64(score));
-        Standins::recordCall(text);
+        zztest::recordCall(text);
     }
-    void Show() override { Standins::recordCall("HSResultScreen activated"); }
+    void Show() override { zztest::recordCall("HSResultScreen activated"); }
     int players = 0;
 };
 

@@ -1,6 +1,6 @@
 #pragma once
 // The application's main window: an SDL window with an OpenGL ES 2 surface,
-// our stand-in for the platform's main window. The application shell opens
+// the desktop's form of the platform's main window. The application shell opens
 // it and stores it in Qv::gWindow before the graphics context is created;
 // the context makes its rendering view the window's root view. Without a
 // window (Qv::gWindow null) the renderer runs headless.

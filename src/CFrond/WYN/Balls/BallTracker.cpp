@@ -14,7 +14,6 @@
 #include "Process/PlatformLib/Net/GameServerTime.h"
 #include "Process/PlatformLib/Utils.h"
 #include "Process/PlatformLib/ZLibStream.h"
-#include "Standins/GameServerTime.h"
 #include "base/bigtime.h"
 #include "base/format.h"
 #include "base/log.h"

@@ -18,7 +18,7 @@
 #include "CFrond/WYN/Balls/BallManager.h"
 #include "CFrond/WYN/WYN.h"
 #include "CFrond/WYN/Host/StateFloats.h"
-#include "Standins/StandinCalls.h"
+#include "Process/PlatformLib/CallObserver.h"
 #include "user_profile.h"
 #include "base/format.h"
 #include "base/memoryinputstream.h"
@@ -338,7 +338,7 @@ void FRTable::LoadPermanent()
 
 void FRTable::CommitPermanent()
 {
-    Standins::recordCall("FRTable::CommitPermanent");
+    PlatformLib::ReportCall("FRTable::CommitPermanent");
     // Without its logic the table has bound no settings nor audits: what it
     // would write are bare defaults over the player's stored ones.
     if (!logicLoaded)

@@ -10,7 +10,7 @@
 #include "CFrond/WYN/OpMenu/OperatorMenu.h"
 #include "CFrond/WYN/WYN.h"
 #include "CFrond/WYN/WYNLight.h"
-#include "Standins/DeviceClass.h"
+#include "platform_glue.h"
 #include "CFrond/WYN/Balls/BallManager.h"
 #include "CFrond/WYN/Nudge.h"
 #include "CFrond/WYN/WYNCamera.h"
@@ -18,7 +18,7 @@
 #include "CFrond/WYN/OpMenu/Settings.h"
 #include "CFrond/WYN/Balls/Launcher.h"
 #include "CFrond/WYN/Balls/StickBarrier.h"
-#include "Standins/StandinCalls.h"
+#include "Process/PlatformLib/CallObserver.h"
 #include "base/embeddedstring.h"
 #include "base/filesystem.h"
 #include "base/format.h"
@@ -288,7 +288,7 @@ void FRTable::Initialize()
     timeScale = 1.0f;
     debugPause = false;
     PreInitPhysics();
-    Standins::recordCall("FRTable::PreInitialize");
+    PlatformLib::ReportCall("FRTable::PreInitialize");
     FREngine::PreInitialize();
     FREngine::InitializeGeometry();
     FREngine::Initialize();
@@ -310,7 +310,7 @@ void FRTable::Initialize()
     LoadPermanent();
     if (settingsHandler)
         settingsHandler->OnStoredValuesLoaded();
-    Standins::recordCall("FRTable::PostInitialize");
+    PlatformLib::ReportCall("FRTable::PostInitialize");
     FREngine::PostInitialize();
     InitPhysics();
     if (tableMode != 0)

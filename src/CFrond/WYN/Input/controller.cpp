@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "Standins/DeviceClass.h"
+#include "platform_glue.h"
 #include "user_profile.h"
 #include "base/format.h"
 #include "base/gamepad.h"

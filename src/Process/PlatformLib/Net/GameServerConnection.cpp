@@ -15,7 +15,7 @@
 #include "Process/PlatformLib/System.h"
 #include "Process/PlatformLib/Time.h"
 #include "base/dynamicarray.h"
-#include "Standins/FacebookHandler.h"
+#include "Process/Facebook/Session/FacebookHandler.h"
 #include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"
 
 namespace PlatformLib {

@@ -15,6 +15,8 @@
 #include "base/log.h"
 #include "base/syserror.h"
 
+Qv::s64 gTimeStampForStartOrRestartGame = 0;
+
 namespace PlatformLib {
 
 Qv::Log log_gametime(Qv::log, Qv::PureString("gametime"), Qv::LogNotice);

@@ -204,3 +204,7 @@ private:
 };
 
 } // namespace PlatformLib
+
+// The time stamp of the latest game start or table restart, which the metric
+// listeners keep and the ball tracker reads (main thread).
+extern Qv::s64 gTimeStampForStartOrRestartGame;

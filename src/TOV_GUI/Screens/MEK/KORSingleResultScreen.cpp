@@ -15,8 +15,8 @@
 #include "Process/QanGameServer/Config/QGSOnlineConfigBase.h"
 #include "Process/ZoruzozFinishSingleGameProcess.h"
 #include "TOV_GUI/EggUnlockProgress.h"
-#include "Standins/FBPublishProcesses.h"
-#include "Standins/RateUs.h"
+#include "Process/Facebook/Session/FBPublishProcesses.h"
+#include "platform_glue.h"
 #include "TOV_GUI/Components/ButtonSetButton.h"
 #include "TOV_GUI/Components/MenuButtonComponent.h"
 #include "TOV_GUI/GUIHelpers.h"
@@ -649,7 +649,7 @@ void cKORSingleResultScreen::SetupRateUs()
 
 void cKORSingleResultScreen::OnRateOK(cGUIMsgBoxProcess*)
 {
-    Standins::rate();
+    rate();
     const cZoruzozScoreCounter* c = m_Process ? &m_Process->GetScoreCounter() : nullptr;
     cRateUsCompletedEvent(c ? c->m_Score : 0, c ? c->m_PreviousBest : 0).Trigger();
     userProfile.setRatedAppVersion(gGameConfig.AppVersion);

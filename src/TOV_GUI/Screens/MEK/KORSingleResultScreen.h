@@ -22,7 +22,7 @@
 #include "Process/PlatformLib/Event.h"
 #include "Process/PlatformLib/Process.h"
 #include "Process/PlatformLib/ReferenceCountedObject.h"
-#include "Standins/FacebookHandler.h"
+#include "Process/Facebook/Session/FacebookHandler.h"
 #include "TOV_GUI/Screens/DelayedActivationScreen.h"
 #include "TOV_GUI/Screens/MEK/KOREggUnlockEvent.h"
 #include "TOV_GUI/Screens/MEK/SLFScoreCounter.h"

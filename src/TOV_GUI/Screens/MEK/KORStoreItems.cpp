@@ -69,6 +69,6 @@ bool AllOwned()
 }
 
 // The catalogue's ads-removed flag is the same on every entry.
-bool AllAdsRemoved() { return AllExist() && Standins::adsRemoved; }
+bool AllAdsRemoved() { return AllExist() && TableCatalogue::adsRemoved; }
 
 } // namespace KORStore

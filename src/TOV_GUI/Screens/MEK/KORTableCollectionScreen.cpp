@@ -19,7 +19,7 @@
 #include "Process/QanGameServer/QANGameServer.h"
 #include "Process/QanGameServer/TOVConnectToQGSProcess.h"
 #include "Process/Store/KORSpecialSaleProcess.h"
-#include "Standins/FacebookHandler.h"
+#include "Process/Facebook/Session/FacebookHandler.h"
 #include "TOV_GUI/Components/ButtonSetButton.h"
 #include "TOV_GUI/Events/ZoruzozGUIEvents.h"
 #include "TOV_GUI/GUIHelpers.h"

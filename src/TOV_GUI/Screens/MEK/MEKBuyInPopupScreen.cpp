@@ -12,7 +12,7 @@
 #include "Process/MEK/MEKBoosterHandler.h"
 #include "Process/MEK/MEKBuyBoosterProcess.h"
 #include "Process/QanGameServer/QANGameServer.h"
-#include "Standins/MetaGame.h"
+#include "Game/MetaGame.h"
 #include "TOV_GUI/Components/MEKPopupScreenButton.h"
 #include "TOV_GUI/GUIHelpers.h"
 #include "TOV_GUI/GUIMsgBoxHandler.h"

@@ -11,7 +11,7 @@
 #include "Process/Facebook/FacebookPublishProcess.h"
 #include "Process/MEK/MEKBoosterHandler.h"
 #include "Process/ZoruzozFinishSingleGameProcess.h"
-#include "Standins/FacebookHandler.h"
+#include "Process/Facebook/Session/FacebookHandler.h"
 #include "TOV_GUI/Components/ButtonSetButton.h"
 #include "TOV_GUI/Components/MenuButtonComponent.h"
 #include "TOV_GUI/GUIHelpers.h"

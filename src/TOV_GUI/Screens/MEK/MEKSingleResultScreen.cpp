@@ -12,8 +12,8 @@
 #include "Process/Facebook/FacebookPublishProcess.h"
 #include "Process/MEK/KOROnlineConfig.h"
 #include "Process/ZoruzozFinishSingleGameProcess.h"
-#include "Standins/FacebookHandler.h"
-#include "Standins/RateUs.h"
+#include "Process/Facebook/Session/FacebookHandler.h"
+#include "platform_glue.h"
 #include "TOV_GUI/Components/ButtonSetButton.h"
 #include "TOV_GUI/Components/MenuButtonComponent.h"
 #include "TOV_GUI/GUIHelpers.h"
@@ -208,7 +208,7 @@ bool RateUsOpens(const cZoruzozFinishSingleGameProcess* process, bool fresh, boo
 
 void RateOK(const cZoruzozFinishSingleGameProcess* process)
 {
-    Standins::rate();
+    rate();
     const cZoruzozScoreCounter* c = process ? &process->GetScoreCounter() : nullptr;
     cRateUsCompletedEvent(c ? c->m_Score : 0, c ? c->m_PreviousBest : 0).Trigger();
     userProfile.setRatedAppVersion(gGameConfig.AppVersion);

@@ -9,7 +9,7 @@
 #include "Process/MEK/MEKStartupAppProcess.h"
 #include "Process/QP/OpenDashboardMenuEvent.h"
 #include "Process/QP/SendFeedbackMailProcess.h"
-#include "Standins/FacebookHandler.h"
+#include "Process/Facebook/Session/FacebookHandler.h"
 #include "TOV_GUI/Screens/StartGameProcess.h"
 #include "TOV_GUI/Components/ButtonSetButton.h"
 #include "TOV_GUI/Components/MenuButtonComponent.h"

@@ -7,7 +7,7 @@
 #include "GUI/Movie/GUIQVMovieNode.h"
 #include "GUI/RTISystem/RTIProperty.h"
 #include "Process/PlatformLib/Net/ScoreboardCache.h"
-#include "Standins/FacebookHandler.h"
+#include "Process/Facebook/Session/FacebookHandler.h"
 #include "TOV_GUI/Screens/ZIR2/ScoreboardViewer.h"
 #include "TOV_GUI/Components/MenuButtonComponent.h"
 #include "TOV_GUI/InfoPane/MovieRows.h"

@@ -13,7 +13,7 @@
 #include "Process/PlatformLib/Net/ScoreboardCache.h"
 #include "Process/PlatformLib/Net/UserNameString.h"
 #include "Process/TextureManager.h"
-#include "Standins/FacebookHandler.h"
+#include "Process/Facebook/Session/FacebookHandler.h"
 #include "TOV_GUI/Components/MovieNodeBinding.h"
 #include "TOV_GUI/InfoPane/PaneTexts.h"
 #include "online_seam.h"
@@ -546,8 +546,8 @@ void cMEKLBPaneRow::SetData(LBPaneData::sEntry* entry, int index, int scoreboard
     } else {
         cMEKUserData record;
         const sFacebookFriend* friendEntry = cFacebookFriendsHandler::Get().FindFriend(entry->m_UserID);
-        // A friend's record comes with the friend; the friends list of the
-        // stand-in keeps none, so the entry's own data stands for it.
+        // A friend's record comes with the friend; the social friends list
+        // keeps none, so the entry's own data stands for it.
         record.Read(entry->m_Data.Get());
         if (friendEntry) {
             if (record.NameVisibility() != cMEKUserData::Hidden && record.m_Name.length() > 0)

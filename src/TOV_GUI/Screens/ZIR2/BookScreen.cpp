@@ -12,7 +12,7 @@
 #include "GUI/Movie/GameGUIQVAnim.h"
 #include "GUI/RTISystem/RTIProperty.h"
 #include "Process/PlatformLib/System.h"
-#include "Standins/GameShell.h"
+#include "Game/TOVGame.h"
 #include "TOV_GUI/Components/ButtonSetButton.h"
 #include "TOV_GUI/Components/IndicatorComponents.h"
 #include "TOV_GUI/Events/ZoruzozGUIEvents.h"

@@ -30,7 +30,7 @@
 #include "GUI/Movie/GUIQVMovieNodeOwner.h"
 #include "Process/PlatformLib/ReferenceCountedObject.h"
 #include "Process/QP/ZoruzozOSKDialogProcess.h"
-#include "Standins/FBPublishProcesses.h"
+#include "Process/Facebook/Session/FBPublishProcesses.h"
 #include "TOV_GUI/Layers/GUIMsgBoxButton.h"
 #include "TOV_GUI/Screens/DelayedActivationScreen.h"
 

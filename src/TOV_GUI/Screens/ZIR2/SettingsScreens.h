@@ -61,7 +61,7 @@ void ForceNotchedMode(const bool* forced);
 } // namespace SettingsScreens
 
 // The common part: the profile-changed subscription, the refresh and the
-// "GFXQuality" stand-in.
+// "GFXQuality" placeholder.
 class cSettingsScreenBase : public cMenuScreen {
     RTI_DECLARE_CLASS(cSettingsScreenBase)
 public:

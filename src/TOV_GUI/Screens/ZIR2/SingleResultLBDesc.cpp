@@ -3,7 +3,7 @@
 #include "GUI/Movie/GUIQVTextNode.h"
 #include "GUI/RenderableTextObject.h"
 #include "Process/MEK/MEKStatHandler.h"
-#include "Standins/FacebookHandler.h"
+#include "Process/Facebook/Session/FacebookHandler.h"
 #include "base/embeddedstring.h"
 #include "base/format.h"
 #include "net.h"

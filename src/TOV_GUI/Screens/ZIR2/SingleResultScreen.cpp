@@ -10,7 +10,7 @@
 #include "GUI/Layout/GUILayoutLinear.h"
 #include "GUI/Movie/GUIQVPlaneNode.h"
 #include "Process/FriendsLBInfoHolder.h"
-#include "Standins/GameShell.h"
+#include "Game/TOVGame.h"
 #include "Process/QanGameServer/Config/QGSOnlineConfigBase.h"
 #include "TOV_GUI/Layers/TOVScreenLayer.h"
 #include "TOV_GUI/Events/ScreenEvents.h"

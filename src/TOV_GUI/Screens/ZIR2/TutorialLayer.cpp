@@ -22,7 +22,7 @@
 #include "GUI/GUIScreenCollection.h"
 #include "GUI/Movie/GameGUIQVAnim.h"
 #include "GUI/RTISystem/RTIProperty.h"
-#include "Standins/GameShell.h"
+#include "Game/TOVGame.h"
 #include "Process/QanGameServer/Config/QGSOnlineConfigBase.h"
 #include "TOV_GUI/Layers/BasicGUILayer.h"
 #include "Events/SessionEvents.h"

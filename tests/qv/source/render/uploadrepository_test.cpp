@@ -1,7 +1,7 @@
 // The upload repository: done bits per context, slices of a budget (a
 // budget of 0 gives one upload per call), removals, swapping, and the
 // context limits of the repository and of the flow manager. Neither touches
-// a context while it only lists it, so stand-in addresses serve.
+// a context while it only lists it, so made-up addresses serve.
 #include <gtest/gtest.h>
 
 #include <string>

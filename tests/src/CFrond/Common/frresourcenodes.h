@@ -1,5 +1,5 @@
 #pragma once
-// Stand-ins for the element classes of the playfield, lamp and display
+// Test forms of the element classes of the playfield, lamp and display
 // subsystems in the game-mode tests: a lamp resource, a lamp interface with
 // "setOn"/"setOff" that records every reaction, and a trace node that
 // records its own name when its "hit" slot is called.

@@ -15,7 +15,7 @@
 #include "Process/QanGameServer/QANGameServer.h"
 #include "Process/ZoruzozFinishSingleGameProcess.h"
 #include "achievement_handler.h"
-#include "Standins/StandinCalls.h"
+#include "support/callrecord.h"
 #include "TOV_GUI/Events/ZoruzozGUIEvents.h"
 #include "src/Process/MEK/metagame_support.h"
 #include "net.h"
@@ -215,7 +215,7 @@ TEST_F(GameEnd, WithoutTheScreensLayerTheEndOfGameProcessStillRuns)
 {
     TableInfo table;
     table.contextId = kTable;
-    Standins::clearRecordedCalls();
+    zztest::clearRecordedCalls();
     m_Game.OnSingleGameEnd(&table, 1500, 0, 0, 0);
     ASSERT_TRUE(m_Game.m_FinishProcess);
     for (int i = 0; i < 200 && !m_Game.m_FinishProcess->IsEnded(); ++i)

@@ -1,4 +1,4 @@
-// The social achievements over the social-network client's stand-in: the
+// The social achievements over the desktop's social-network client: the
 // achievement number of an object-page address, the two reads (entries of
 // other applications, letter case of the application id, a second read
 // emptying the list first), the unlock's post and its missing folder

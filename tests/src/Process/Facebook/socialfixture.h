@@ -1,6 +1,6 @@
 #pragma once
 // The social network against the local game server: the scores library's
-// social services installed, the social-network client's stand-in reset to
+// social services installed, the desktop's social-network client reset to
 // its defaults, the session and the friends handler new, the profile's social
 // id set; helpers for the sign-in events, scripted logins and accounts tied
 // to social ids on the server.
@@ -13,7 +13,7 @@
 #include "Process/Facebook/FacebookFriends.h"
 #include "Process/Facebook/FacebookLoginProcess.h"
 #include "Process/Facebook/FacebookServices.h"
-#include "Standins/FacebookHandler.h"
+#include "Process/Facebook/Session/FacebookHandler.h"
 #include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"
 #include "_linux/SocialNetworkClient.h"
 #include "user_profile.h"

@@ -1,4 +1,4 @@
-// The social-network session and its logins against the client's stand-in
+// The social-network session and its logins against the desktop's client
 // and the local game server: the silent restore at start-up, interactive
 // logins shared and joined, the sign-in events, the boxes, the user
 // information and the application ids, and the logout.

@@ -1,4 +1,4 @@
-// Posts to the social network over the social-network client's stand-in:
+// Posts to the social network over the desktop's social-network client:
 // the score share with its sign-in, feed dialog and outcome events, and the
 // publish screen's message post.
 #include <gtest/gtest.h>
@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "Process/Facebook/FacebookPublishProcess.h"
-#include "Standins/StandinCalls.h"
+#include "support/callrecord.h"
 #include "game_config.h"
 #include "socialfixture.h"
 #include "table_info_holder.h"
@@ -28,7 +28,7 @@ protected:
     void SetUp() override
     {
         SocialFixture::SetUp();
-        Standins::clearRecordedCalls();
+        zztest::clearRecordedCalls();
     }
 
     PlatformLib::PPtr<cFacebookPublishProcess> Share(int kind)
@@ -44,7 +44,7 @@ protected:
     static std::vector<std::string> ShareEvents()
     {
         std::vector<std::string> out;
-        for (const Qv::String& recorded : Standins::recordedCalls()) {
+        for (const Qv::String& recorded : zztest::recordedCalls()) {
             const std::string call = Str(recorded);
             if (call.find("Share") != std::string::npos)
                 out.push_back(call);
@@ -133,7 +133,7 @@ TEST_F(SocialPublish, EachKindReportsItsOutcomeAndOtherKindsNone)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.event);
-        Standins::clearRecordedCalls();
+        zztest::clearRecordedCalls();
         Client().ScriptDialogs(c.dialog, c.dialog == Dialog::Post ? "https://social.example/post/9" : "", c.code,
                                c.text);
         const size_t dialogs = Client().GetFeedDialogs().size();
@@ -145,7 +145,7 @@ TEST_F(SocialPublish, EachKindReportsItsOutcomeAndOtherKindsNone)
     }
     // By default the dialog is not available.
     Client().Reset();
-    Standins::clearRecordedCalls();
+    zztest::clearRecordedCalls();
     PlatformLib::PPtr<cFacebookPublishProcess> share = Share(1);
     ASSERT_TRUE(StepUntil([&] { return Ended(share.Get()); }));
     EXPECT_EQ(ShareEvents(), std::vector<std::string>{"cFacebookShareFailedEvent::Trigger" + p + " 1 not available"});

@@ -22,8 +22,8 @@
 #include "Process/MEK/MEKCommitBoosterProcess.h"
 #include "Process/QP/QPBuyBoosterProcessInternal.h"
 #include "Process/QanGameServer/QANGameServer.h"
-#include "Standins/FacebookHandler.h"
-#include "Standins/StandinCalls.h"
+#include "Process/Facebook/Session/FacebookHandler.h"
+#include "support/callrecord.h"
 #include "TOV_GUI/Screens/FacebookLinkWarning.h"
 #include "applet.h"
 #include "base/simplememoryfilesystem.h"
@@ -64,7 +64,7 @@ const char* const kThirdPack = "{ SetSize = 1 } { SetSize = 2 } { ID = buyin5 Se
 std::vector<std::string> Calls(const char* prefix)
 {
     std::vector<std::string> calls;
-    for (const Qv::String& call : Standins::recordedCalls()) {
+    for (const Qv::String& call : zztest::recordedCalls()) {
         const std::string text(call.chars(), size_t(call.length()));
         if (text.rfind(prefix, 0) == 0)
             calls.push_back(text);
@@ -89,7 +89,7 @@ protected:
         m_ProductFile = m_Dir.file("products.cfg");
         zztest::writeFile(m_ProductFile, kProducts);
         m_DataFolder = m_Dir.file("data");
-        Standins::clearRecordedCalls();
+        zztest::clearRecordedCalls();
         userProfile.m_Facebook.socialLinkWarningSeen = 0;
         GiveSKUs(kFirstPack);
         Restart();
@@ -200,7 +200,7 @@ TEST_F(BoosterPurchase, APackIsCreditedWithinItsMaximumThenConsumedAndOnlyThenFi
     // The warning about the unlinked account, then the purchase's events in
     // their order.
     std::vector<std::string> order;
-    for (const Qv::String& call : Standins::recordedCalls()) {
+    for (const Qv::String& call : zztest::recordedCalls()) {
         const std::string text(call.chars(), size_t(call.length()));
         order.push_back(text.substr(0, text.find(' ')));
     }
@@ -262,7 +262,7 @@ TEST_F(BoosterPurchase, TheLinkWarningShowsOnlyForAnUnlinkedPlayerOffATelevision
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Standins::clearRecordedCalls();
+        zztest::clearRecordedCalls();
         gApplet.SetTVDevice(c.tv);
         cFacebookHandler::Get()->SetLoginForTest(Qv::PureString(c.linked ? "fb42" : ""), Qv::PureString(""),
                                                  Qv::PureString(""));
@@ -642,13 +642,13 @@ protected:
         files.addEntry(Qv::PureString("wiz_eng.lst"), texts.data(), Qv::s32(texts.size()));
         m_Texts.addFile(files, Qv::PureString("wiz"), true, false);
         StringTable::sInstance = &m_Texts;
-        Standins::adsRemoved = false;
+        TableCatalogue::adsRemoved = false;
     }
     void TearDown() override
     {
         StringTable::sInstance = m_SavedTable;
         gTableInfoHolder.entries = m_Saved;
-        Standins::adsRemoved = false;
+        TableCatalogue::adsRemoved = false;
         BoosterPurchase::TearDown();
     }
     // Tables 1 to 3; the missing ones wait in the store with their sizes.
@@ -689,8 +689,8 @@ TEST_F(WizardPack, MissingTablesAreOfferedOnceAndThePackCompletesWhateverTheAnsw
         Tables(true);
         SetValue("WizardPackAlreadySubmitted", 0);
         SetValue("BOOSTER_buyin", 0);
-        Standins::clearRecordedCalls();
-        Standins::adsRemoved = false;
+        zztest::clearRecordedCalls();
+        TableCatalogue::adsRemoved = false;
         m_ShownBoxes.clear();
         PlatformLib::PPtr<cMEKCommitWizardPackProcess> pack(new cMEKCommitWizardPackProcess());
         ASSERT_TRUE(StepUntil([&] { return IsBoxShown() && Current().buttons.size() == 2; }));
@@ -701,7 +701,7 @@ TEST_F(WizardPack, MissingTablesAreOfferedOnceAndThePackCompletesWhateverTheAnsw
         ASSERT_TRUE(Finished(pack.Get()));
         EXPECT_EQ(Calls("cZoruzozDownloadTableProcess::Create"), c.downloads);
         EXPECT_TRUE(Owned(1) && Owned(2) && Owned(3));
-        EXPECT_TRUE(Standins::adsRemoved);
+        EXPECT_TRUE(TableCatalogue::adsRemoved);
         EXPECT_EQ(Value("WizardPackAlreadySubmitted"), 1);
         EXPECT_EQ(Value("BOOSTER_buyin"), 9);
     }

@@ -16,8 +16,8 @@
 #include "Process/MEK/MEKCommitBoosterProcess.h"
 #include "Process/PlatformLib/Net/GameServerProfileRequest.h"
 #include "Process/QanGameServer/QANGameServer.h"
-#include "Standins/GameShell.h"
-#include "Standins/StandinCalls.h"
+#include "Game/TOVGame.h"
+#include "support/callrecord.h"
 #include "TOV_GUI/Screens/KORBuyInMBoxInstance.h"
 #include "metagame_support.h"
 #include "net.h"
@@ -66,7 +66,7 @@ protected:
         cKOROnlineConfig::Get();
         cMEKBoosterHandler::Get();
         m_Online.SetInternet(true);
-        Standins::clearRecordedCalls();
+        zztest::clearRecordedCalls();
         m_SourceWasInstalled = cTableEventSource::IsInstalled();
         if (!m_SourceWasInstalled)
             cTableEventSource::Install(&m_Source);
@@ -271,13 +271,13 @@ TEST_F(BuyIn, TheStartUpsTokenIntroductionEndsAtOnceShowingNothing)
     EXPECT_EQ(intro->GetState(), PlatformLib::eProcessState::Finished);
     EXPECT_FALSE(intro->HasError());
     EXPECT_FALSE(IsBoxShown());
-    const Qv::DynamicArray<Qv::String> calls = Standins::recordedCalls();
+    const Qv::DynamicArray<Qv::String> calls = zztest::recordedCalls();
     for (Qv::s32 i = 0; i < calls.getCount(); ++i)
         EXPECT_NE(std::string(calls[i].chars(), size_t(calls[i].length())), "cIntroduceBuyInTokenAtStartUp");
-    // Without the meta-game the start-up's own stand-in is made again.
-    PlatformLib::PPtr<cIntroduceBuyInTokenAtStartUp> standIn(cIntroduceBuyInTokenAtStartUp::Create());
-    EXPECT_EQ(dynamic_cast<cIntroduceBuyInTokenAtStartUpImpl*>(standIn.Get()), nullptr);
-    ASSERT_TRUE(StepUntil([&] { return standIn->IsEnded(); }));
+    // Without the meta-game the start-up's own introduction is made again.
+    PlatformLib::PPtr<cIntroduceBuyInTokenAtStartUp> plain(cIntroduceBuyInTokenAtStartUp::Create());
+    EXPECT_EQ(dynamic_cast<cIntroduceBuyInTokenAtStartUpImpl*>(plain.Get()), nullptr);
+    ASSERT_TRUE(StepUntil([&] { return plain->IsEnded(); }));
 }
 
 // The sample table's last ball: the ball manager asks for the offer, the
@@ -288,7 +288,7 @@ TEST_F(BuyIn, TheTablesBallManagerGetsTheExtraBallOrTheGameEnd)
     ASSERT_TRUE(GoOnline());
     Credit(1);
     // An online single game, whatever start an earlier test made last.
-    Standins::gameType = 0;
+    TableGame::gameType = 0;
     // The logic host's interface, with which the table's handler registers.
     zztest::TestInterfaceScope logicInterface;
     BuyInHandlerImpl::Install();

@@ -12,7 +12,7 @@
 #include "Process/MEK/MEKGiftBuyInTokenProcess.h"
 #include "Process/PlatformLib/Net/GameServerProfileRequest.h"
 #include "Process/QanGameServer/QANGameServer.h"
-#include "Standins/StandinCalls.h"
+#include "support/callrecord.h"
 #include "metagame_support.h"
 #include "src/Process/QanGameServer/signedinfixture.h"
 
@@ -20,11 +20,11 @@ namespace buyintokentest {
 
 using metagametest::AnsweredRequest;
 
-// How many calls starting with prefix the stand-ins recorded.
+// How many calls starting with prefix the program reported.
 int RecordedCalls(const std::string& prefix)
 {
     int count = 0;
-    const Qv::DynamicArray<Qv::String> calls = Standins::recordedCalls();
+    const Qv::DynamicArray<Qv::String> calls = zztest::recordedCalls();
     for (int i = 0; i < calls.getCount(); ++i) {
         const std::string call(calls[i].chars() ? calls[i].chars() : "", size_t(calls[i].length()));
         count += call.rfind(prefix, 0) == 0 ? 1 : 0;
@@ -40,7 +40,7 @@ protected:
         delete cKOROnlineConfig::GetIfCreated();
         cKOROnlineConfig::Get();
         cMEKBoosterHandler::Get();
-        Standins::clearRecordedCalls();
+        zztest::clearRecordedCalls();
     }
     void TearDown() override
     {

@@ -17,8 +17,8 @@
 #include "Process/PlatformLib/Net/GameServerInventoryTransaction.h"
 #include "Process/PlatformLib/Net/GameServerProfileRequest.h"
 #include "Process/QanGameServer/QANGameServer.h"
-#include "Standins/AppServices.h"
-#include "Standins/StandinCalls.h"
+#include "_linux/AttributionClient.h"
+#include "support/callrecord.h"
 #include "TOV_GUI/GUIMsgBoxHandler.h"
 #include "TOV_GUI/Screens/MEKAwardBuyInTokenMBoxInstance.h"
 #include "app_delegate.h"
@@ -34,7 +34,7 @@ namespace Parameters = PlatformLib::GameServerTelemetryParameters;
 int RecordedCalls(const std::string& prefix)
 {
     int count = 0;
-    const Qv::DynamicArray<Qv::String> calls = Standins::recordedCalls();
+    const Qv::DynamicArray<Qv::String> calls = zztest::recordedCalls();
     for (int i = 0; i < calls.getCount(); ++i) {
         const std::string call(calls[i].chars() ? calls[i].chars() : "", size_t(calls[i].length()));
         count += call.rfind(prefix, 0) == 0 ? 1 : 0;
@@ -57,7 +57,7 @@ protected:
         cMEKBoosterHandler::Get();
         m_SavedDelegate = cAttributionTracker::Get().GetDelegate();
         cAttributionTracker::Get().Configure(Qv::PureString(""), Qv::PureString(""), &m_Delegate);
-        Standins::clearRecordedCalls();
+        zztest::clearRecordedCalls();
     }
     void TearDown() override
     {
@@ -183,7 +183,7 @@ TEST_F(DeepLink, ALinkIsRewardedOncePerAccountWithThePopUpLeftToThePlayer)
 
     // The next start finds the claim and credits nothing.
     EndDeepLink();
-    Standins::clearRecordedCalls();
+    zztest::clearRecordedCalls();
     Run();
     ASSERT_TRUE(UntilStep(cKORDeepLinkProcess::StepIdle));
     EXPECT_FALSE(IsBoxShown());

@@ -1,5 +1,5 @@
 // The store screens' product purchases through cKORBuyProcess's factories
-// over the phone-store stand-in: one row per kind, the prices of the events,
+// over the desktop phone store: one row per kind, the prices of the events,
 // the store's refusal, the wait box's cancel, no internet, and a commit that
 // fails after the store charged.
 #include <functional>
@@ -11,7 +11,7 @@
 #include "GUI/RTISystem/SQVM.h"
 #include "Process/MEK/KORBuyProcess.h"
 #include "Process/ZoruzozDownloadTableProcess.h"
-#include "Standins/StandinCalls.h"
+#include "support/callrecord.h"
 #include "Events/StorePurchaseEvents.h"
 #include "TOV_GUI/Screens/StorePurchases.h"
 #include "support/msgbox/msgboxfake.h"
@@ -111,7 +111,7 @@ protected:
         FakeDownload::s_Error = 0;
         FakeDownload::s_Made.clear();
         cZoruzozDownloadTableProcess::SetFactory(&FakeDownload::Make);
-        Standins::clearRecordedCalls();
+        zztest::clearRecordedCalls();
     }
     void TearDown() override
     {
@@ -222,7 +222,7 @@ TEST_F(KORBuy, EachKindIsBoughtReportedAndApplied)
             EXPECT_TRUE(m_Tables.Get(11).owned);
         }
         if (c.kind == cKORBuyProcess::eKind_RemoveAllAds) {
-            EXPECT_TRUE(Standins::adsRemoved);
+            EXPECT_TRUE(TableCatalogue::adsRemoved);
         }
         // Everything delivered is finished; nothing waits for the next start.
         EXPECT_TRUE(Store().UnfinishedTransactions().empty());

@@ -1,5 +1,5 @@
 // The restore of purchases as the menus start it (cKORRestorePurchasesProcess
-// with the store's restore installed) over the phone-store stand-in, on a
+// with the store's restore installed) over the desktop phone store, on a
 // "new device": the store owns products, the entitlement records are gone.
 // Only what the store returns is granted.
 #include <cstdio>
@@ -101,7 +101,7 @@ protected:
         }
         std::remove(cStoreEntitlements::Get().RecordsFile().c_str());
         Restart();
-        Standins::adsRemoved = false;
+        TableCatalogue::adsRemoved = false;
         for (const auto& entry : gTableInfoHolder.entries)
             entry->owned = false;
     }
@@ -169,7 +169,7 @@ TEST_F(RestorePurchases, OnlyWhatTheStoreReturnsIsGranted)
     EXPECT_EQ(Downloads(), std::vector<int>{11});
     EXPECT_TRUE(FakeDownload::s_Made[0].m_noWaitBox);
     EXPECT_FALSE(FakeDownload::s_Made[0].m_confirmSize);
-    EXPECT_TRUE(Standins::adsRemoved);
+    EXPECT_TRUE(TableCatalogue::adsRemoved);
     EXPECT_EQ(Owned(), std::vector<int>{11});
 }
 
@@ -207,7 +207,7 @@ TEST_F(RestorePurchases, NothingOwnedEndsWithNoTable)
     EXPECT_EQ(process->GetErrorCode(), 0);
     EXPECT_EQ(ShownBox(), "DOWNLOAD_RESTORE_NOTABLE");
     EXPECT_TRUE(Owned().empty());
-    EXPECT_FALSE(Standins::adsRemoved);
+    EXPECT_FALSE(TableCatalogue::adsRemoved);
 }
 
 TEST_F(RestorePurchases, WizardPackBringsTablesOneToThree)
@@ -270,7 +270,7 @@ TEST_F(RestorePurchases, NoInternetOrCancelEndsWithTheirBoxes)
     ASSERT_TRUE(process->IsEnded());
     EXPECT_EQ(process->GetRestore()->GetErrorCode(), -3);
     EXPECT_EQ(ShownBox(), "");
-    EXPECT_FALSE(Standins::adsRemoved);
+    EXPECT_FALSE(TableCatalogue::adsRemoved);
 
     m_Online.SetInternet(false);
     PPtr<cKORRestorePurchasesProcess> offline(new cKORRestorePurchasesProcess());

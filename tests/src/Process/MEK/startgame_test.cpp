@@ -17,8 +17,9 @@
 #include "Process/QanGameServer/Config/QGSOnlineConfigBase.h"
 #include "Process/QanGameServer/QANGameServer.h"
 #include "cross_promotion_gates.h"
-#include "Standins/ProfileEvents.h"
-#include "Standins/StandinCalls.h"
+#include "Events/ProfileEvents.h"
+#include "ad_system.h"
+#include "support/callrecord.h"
 #include "TOV_GUI/GUIMsgBoxProcess.h"
 #include "game_config.h"
 #include "game_flow.h"
@@ -39,7 +40,7 @@ constexpr int kTable = 10;
 int Recorded(const std::string& prefix)
 {
     int count = 0;
-    for (const Qv::String& call : Standins::recordedCalls())
+    for (const Qv::String& call : zztest::recordedCalls())
         if (std::string(call.chars(), size_t(call.length())).rfind(prefix, 0) == 0)
             ++count;
     return count;
@@ -64,14 +65,14 @@ protected:
         gTableInfoHolder.tableCount = 0;
         gTableInfoHolder.AddDataSource(zztest::packageTableInfo(ZZ_SAMPLE_TABLE_PACKAGE));
         m_Online.SetInternet(true);
-        Standins::adsRemoved = false;
+        TableCatalogue::adsRemoved = false;
         cAdSystemManager::Get().m_HoldInterstitialForTest = false;
         cAdSystemManager::Get().m_InterstitialRequests = 0;
         cMEKStartGameBaseProcess::s_NextAdTimer = 0.0f;
         userProfile.m_AdSystem.gamesStarted = 0;
         // The application's version, as the title configuration sets it.
         gGameConfig.AppVersion = cGameConfig::InitAppVersion;
-        Standins::clearRecordedCalls();
+        zztest::clearRecordedCalls();
     }
     void TearDown() override
     {
@@ -80,7 +81,7 @@ protected:
         gQANGameServer.SetRestrictedUser(false);
         gTableInfoHolder.entries.removeAll();
         gTableInfoHolder.tableCount = 0;
-        Standins::adsRemoved = false;
+        TableCatalogue::adsRemoved = false;
         cAdSystemManager::Get().m_HoldInterstitialForTest = false;
         metagametest::EndProcess(cMEKBoosterHandler::GetIfCreated());
         delete cKOROnlineConfig::GetIfCreated();
@@ -249,9 +250,9 @@ TEST_F(StartGame, AnOwnedTableOrRemovedAdsSkipTheInterstitial)
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.type << " " << c.owned << " " << c.adsRemoved);
         Entry().owned = c.owned;
-        Standins::adsRemoved = c.adsRemoved;
+        TableCatalogue::adsRemoved = c.adsRemoved;
         cAdSystemManager::Get().m_InterstitialRequests = 0;
-        Standins::clearRecordedCalls();
+        zztest::clearRecordedCalls();
         const auto process = Start(kTable, c.type, false, true);
         UntilEnded(process.Get());
         EXPECT_FALSE(process->HasError());

@@ -1,5 +1,5 @@
 // Buying a bundle as the bundle layer does (cMobileBuyBundleProcess with the
-// store's purchase installed) over the phone-store stand-in: the product
+// store's purchase installed) over the desktop phone store: the product
 // picked by the tables owned, the bought mask, the one download question,
 // the tables' ownership across a restart, and the refusals with their boxes;
 // a bundle bought while no purchase waits, delivered through the store's

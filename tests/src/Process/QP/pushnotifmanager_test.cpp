@@ -13,7 +13,7 @@
 #include "Process/QP/PushNotif/QPPushNotificationManager.h"
 #include "Process/QP/PushNotif/UpdatePushNotifDataProcess.h"
 #include "GUI/GUIQVTexture.h"
-#include "Standins/GameShell.h"
+#include "Game/TOVGame.h"
 #include "Process/MEK/KOROnlineConfig.h"
 #include "TOV_GUI/Screens/ZIR2/OfferMsgBoxInstances.h"
 #include "TOV_GUI/Events/ZoruzozGUIEvents.h"

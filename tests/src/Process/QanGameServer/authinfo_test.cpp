@@ -10,7 +10,7 @@
 #include "Process/PlatformLib/System.h"
 #include "Process/QanGameServer/AccountSettings.h"
 #include "Process/QanGameServer/QGSGetAuthInfoProcess.h"
-#include "Standins/FacebookHandler.h"
+#include "Process/Facebook/Session/FacebookHandler.h"
 #include "_linux/datafolder.h"
 #include "support/process_test_clock.h"
 #include "support/testsupport.h"

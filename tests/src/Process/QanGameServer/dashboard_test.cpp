@@ -1,4 +1,4 @@
-// The personal-data page against the local game server, with the stand-in
+// The personal-data page against the local game server, with the desktop's
 // social login and a recording browser: the address filled from the
 // template (and only from its four parameters, the token percent-encoded),
 // the device identity's token, the social login with and without a login
@@ -15,8 +15,8 @@
 #include "Process/PlatformLib/System.h"
 #include "Process/QanGameServer/OpenManageYourPersonalDataDashboardProcess.h"
 #include "Process/ThirdpartySignInProcess.h"
-#include "Standins/FacebookHandler.h"
-#include "Standins/RemoteDataStandins.h"
+#include "Process/Facebook/Session/FacebookHandler.h"
+#include "remote_data_services.h"
 #include "applet.h"
 #include "net.h"
 #include "platform_glue.h"

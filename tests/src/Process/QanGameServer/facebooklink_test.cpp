@@ -1,5 +1,5 @@
 // The social-network link and unlink against the local game server, with
-// the stand-in social login: an identity of this account, of nobody (tied,
+// the social session's scripted login: an identity of this account, of nobody (tied,
 // or the device leaves an account tied to another social identity), of
 // another account (switch or log out), a failed tie with Retry, a failed
 // lookup, one link process at a time, the wait for the main menu, and the
@@ -14,7 +14,7 @@
 #include "Process/PlatformLib/Net/GameServerAccountTransactions.h"
 #include "Process/QanGameServer/QGSFacebookProfileLinkProcess.h"
 #include "Game/MEK/MEKGame.h"
-#include "Standins/FacebookHandler.h"
+#include "Process/Facebook/Session/FacebookHandler.h"
 #include "applet.h"
 #include "signedinfixture.h"
 

@@ -1,7 +1,7 @@
 // The game centre's account operations against the local game server, with
 // the local game centre's player and friends set by the tests: the default
 // name taken from the alias, the game-centre account link with the friends'
-// ids, and the game object's stand-in that starts both when the player and
+// ids, and the game object's hook that starts both when the player and
 // the game server are signed in.
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 #include "Process/QanGameServer/QGSGameCenterProfileLinkSigninProcess.h"
 #include "Game/MEK/MEKGame.h"
 #include "Process/QanGameServer/QGSFacebookProfileLinkProcess.h"
-#include "Standins/FacebookHandler.h"
+#include "Process/Facebook/Session/FacebookHandler.h"
 #include "game_center.h"
 #include "game_center_local.h"
 #include "game_center_player.h"

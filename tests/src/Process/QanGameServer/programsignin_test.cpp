@@ -18,7 +18,7 @@
 #include "Process/PlatformLib/System.h"
 #include "Process/ProfileFileIO.h"
 #include "Process/ZoruzozProfileProcess.h"
-#include "Standins/StandinCalls.h"
+#include "support/callrecord.h"
 #include "_linux/datafolder.h"
 #include "support/gameserver/rawclient.h"
 #include "support/gameserver/testgameserver.h"

@@ -20,7 +20,7 @@
 #include "Process/QanGameServer/QANGameServer.h"
 #include "Process/QanGameServer/QGSTransactionWrapperProcess.h"
 #include "Process/QanGameServer/TOVConnectToQGSProcess.h"
-#include "Standins/StandinCalls.h"
+#include "support/callrecord.h"
 #include "TOV_GUI/Layers/GUIPopupScreenLayer.h"
 #include "TOV_GUI/Screens/ZIR2/SpecialMsgBoxPopupScreen.h"
 #include "TOV_GUI/TOVMenuObject.h"
@@ -152,7 +152,7 @@ protected:
         gQANGameServer.m_State = 0;
         gQANGameServer.SetRestrictedUser(false);
         gQANGameServer.Init();
-        Standins::clearRecordedCalls();
+        zztest::clearRecordedCalls();
     }
 
     void TearDown() override

@@ -1,5 +1,5 @@
 // Buying a table through cBuyTableProcess::Create as the menus do, over the
-// phone-store stand-in: the whole road from sign-in to download, the
+// desktop phone store: the whole road from sign-in to download, the
 // failures with their boxes, the refusals before any process, restore mode,
 // the wait box's cancel during the store dialog, and the system and
 // non-consumable purchases below it.
@@ -19,7 +19,7 @@
 #include "Process/Store/MobileSystemPurchaseProcess.h"
 #include "Process/ZoruzozDownloadTableProcess.h"
 #include "Events/Telemetry/TelemetryCatalogue.h"
-#include "Standins/StandinCalls.h"
+#include "support/callrecord.h"
 #include "TOV_GUI/Screens/ZIR2/Collection/TableRestore.h"
 #include "Events/StorePurchaseEvents.h"
 #include "TOV_GUI/Screens/StorePurchases.h"
@@ -108,7 +108,7 @@ protected:
                 state->Set(false);
         PlatformLib::GameServerTelemetry::Get()->SetEventRecording(true);
         PlatformLib::GameServerTelemetry::Get()->ClearRecordedEvents();
-        Standins::clearRecordedCalls();
+        zztest::clearRecordedCalls();
     }
     void TearDown() override
     {
@@ -157,7 +157,7 @@ protected:
     }
     bool Called(const std::string& call)
     {
-        for (const Qv::String& recorded : Standins::recordedCalls())
+        for (const Qv::String& recorded : zztest::recordedCalls())
             if (Str(recorded) == call)
                 return true;
         return false;

@@ -252,7 +252,7 @@ TEST_F(InAppDelivery, RemoveAdsAndTheWizardPackSurviveRestartsThroughTheirRecord
 {
     Store().StorePagePurchase("s.removeads");
     Frames(5);
-    EXPECT_TRUE(Standins::adsRemoved);
+    EXPECT_TRUE(TableCatalogue::adsRemoved);
     EXPECT_TRUE(Store().UnfinishedTransactions().empty());
 
     cTableInfoBase& base = m_Tables.Add(2, "base_2");
@@ -264,9 +264,9 @@ TEST_F(InAppDelivery, RemoveAdsAndTheWizardPackSurviveRestartsThroughTheirRecord
     EXPECT_TRUE(cStoreEntitlements::Get().HasVerifiedRecord("s.wiz"));
     EXPECT_TRUE(Store().IsUnfinished(Handler().LastPurchase().transactionId));
 
-    Standins::adsRemoved = false;
+    TableCatalogue::adsRemoved = false;
     Restart();
-    EXPECT_TRUE(Standins::adsRemoved);
+    EXPECT_TRUE(TableCatalogue::adsRemoved);
     EXPECT_TRUE(base.owned);
     m_Tables.Rescan(2);
     EXPECT_TRUE(m_Tables.Get(2).owned);

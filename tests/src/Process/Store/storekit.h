@@ -213,7 +213,7 @@ protected:
         m_ProductFile = m_Dir.file("products.cfg");
         zztest::writeFile(m_ProductFile, kProducts);
         m_DataFolder = m_Dir.file("data");
-        Standins::adsRemoved = false;
+        TableCatalogue::adsRemoved = false;
         Online() = true;
         cQPGetPriceOfSKUProcess::sCachedProductInformation.removeAll();
         cZoruzozLicenseHandler::Get()->Clear();
@@ -227,7 +227,7 @@ protected:
         cStoreEntitlements::Get().Reset();
         cZoruzozLicenseHandler::Get()->Clear();
         cQPGetPriceOfSKUProcess::sCachedProductInformation.removeAll();
-        Standins::adsRemoved = false;
+        TableCatalogue::adsRemoved = false;
         ::unsetenv("ZORUZOZ_STORE_PRODUCTS");
         ::unsetenv("ZORUZOZ_STORE_SIGNING_KEY");
         ::unsetenv("ZORUZOZ_STORE_PUBLIC_KEY");

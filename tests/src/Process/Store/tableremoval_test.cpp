@@ -15,7 +15,7 @@
 #include "Process/Store/DeleteTableProcesses.h"
 #include "Process/Store/StoreTableServices.h"
 #include "Process/Store/UpdateTableProcess.h"
-#include "Standins/StandinCalls.h"
+#include "support/callrecord.h"
 #include "_linux/datafolder.h"
 #include "_linux/libraryfolder.h"
 #include "preview_table_info.h"
@@ -283,10 +283,10 @@ TEST_F(TableRemoval, TheMenusCallsReachTheStoreOnceItsTableServicesStarted)
     StoreTableServices::Stop();
     iOSAppStoreHandler::Get()->ResetForTest();
 
-    Standins::clearRecordedCalls();
+    zztest::clearRecordedCalls();
     const PPtr<cDeleteTableProcess> recorded(cDeleteTableProcess::Create(78));
     EXPECT_EQ(dynamic_cast<cStoreDeleteTableProcess*>(recorded.Get()), nullptr);
-    const Qv::DynamicArray<Qv::String> calls = Standins::recordedCalls();
+    const Qv::DynamicArray<Qv::String> calls = zztest::recordedCalls();
     ASSERT_EQ(calls.getCount(), 1);
     EXPECT_EQ(calls[0], Qv::PureString("cDeleteTableProcess 78"));
     for (PlatformLib::Process* process : {static_cast<PlatformLib::Process*>(update.Get()),

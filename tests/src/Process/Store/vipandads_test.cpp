@@ -106,34 +106,34 @@ TEST_F(Upgrades, AnUpgradeWithoutAPurchaseHoldsForTheRunOnly)
 TEST_F(Upgrades, RemoveAdsAppliesInOneFrameAndWithoutAPurchaseARestartClearsIt)
 {
     new cMEKRemoveAllAdsProcess();
-    EXPECT_FALSE(Standins::adsRemoved);
+    EXPECT_FALSE(TableCatalogue::adsRemoved);
     Frames(1);
-    EXPECT_TRUE(Standins::adsRemoved);
+    EXPECT_TRUE(TableCatalogue::adsRemoved);
     // Nothing was written: the next start (the run's flag gone) has ads.
-    Standins::adsRemoved = false;
+    TableCatalogue::adsRemoved = false;
     StoreServices::Stop();
     Restart();
-    EXPECT_FALSE(Standins::adsRemoved);
+    EXPECT_FALSE(TableCatalogue::adsRemoved);
 }
 
 TEST_F(Upgrades, AStorePagePurchaseOfRemoveAdsLastsAcrossRestartsAndCoversLaterEntries)
 {
     Store().StorePagePurchase("s.removeads");
     Frames(5);
-    EXPECT_TRUE(Standins::adsRemoved);
+    EXPECT_TRUE(TableCatalogue::adsRemoved);
     EXPECT_TRUE(Store().UnfinishedTransactions().empty());
     EXPECT_TRUE(cStoreEntitlements::Get().HasVerifiedRecord("s.removeads"));
 
-    Standins::adsRemoved = false;
+    TableCatalogue::adsRemoved = false;
     StoreServices::Stop();
     Restart();
     StoreTableServices::Start();
-    EXPECT_TRUE(Standins::adsRemoved);
+    EXPECT_TRUE(TableCatalogue::adsRemoved);
     // An entry a later rescan adds reports the ads removed as well.
     m_Tables.Add(21, "table_late");
     refreshFsTableInfo();
     gTableInfoHolder.Update();
-    EXPECT_TRUE(Standins::adsRemoved);
+    EXPECT_TRUE(TableCatalogue::adsRemoved);
 }
 
 TEST_F(Upgrades, TheSpecialSaleIsNeverActive)

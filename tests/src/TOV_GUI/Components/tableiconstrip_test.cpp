@@ -397,7 +397,7 @@ TEST_F(StripTest, TouchingAnIconFocusesItAndTellsTheOwner)
     EXPECT_FALSE(icon->IsFocused());
 }
 
-TEST_F(StripTest, IconsStandInThreeRowsOverTheArea)
+TEST_F(StripTest, IconsSitInThreeRowsOverTheArea)
 {
     Tables({-1, -1, -1, -1, -1});
     IconStrip* strip = Start();

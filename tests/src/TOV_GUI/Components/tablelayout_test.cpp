@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "Standins/MetaGame.h"
+#include "Game/MetaGame.h"
 #include "Process/UserProfileHandler.h"
 #include "TOV_GUI/Components/InGameHudTable.h"
 #include "TOV_GUI/Components/TableGUILayoutComponent.h"

@@ -1,6 +1,6 @@
 // The unlock-progress pane on the program's own pane movie, hosted as a
 // screen of a screen layer: the three steps over the unlock-progress
-// stand-in for completion bits, targets and cumulative scores, with and
+// test fake for completion bits, targets and cumulative scores, with and
 // without a running single game (a fake table game), the bars' texts and
 // fills, the open and closed looks, the header, and the pane's place in the
 // rotation while unlock progress is enabled.

@@ -20,8 +20,8 @@
 #include "Process/MEK/MEKUserData.h"
 #include "Process/TextureManager.h"
 #include "Process/ZoruzozKingInfoHolder.h"
-#include "Standins/FacebookHandler.h"
-#include "Standins/StandinCalls.h"
+#include "Process/Facebook/Session/FacebookHandler.h"
+#include "support/callrecord.h"
 #include "TOV_GUI/Components/MenuButtonComponent.h"
 #include "TOV_GUI/InfoPane/ChallengePane.h"
 #include "TOV_GUI/InfoPane/InfoPaneLayer.h"
@@ -93,7 +93,7 @@ protected:
         for (int i = 0; i < 100 && king.GetState() != PlatformLib::eProcessState::Work; ++i)
             Frames(1);
         ZoruzozKingInfoHolder::Get()->ResetForTest();
-        Standins::clearRecordedCalls();
+        zztest::clearRecordedCalls();
         m_TableName = Narrow(gTableInfoHolder.FindTableInfoPtrByContextID(Catalogue::ActiveTable)->GetName());
         ASSERT_EQ(m_TableName, "Two");
     }
@@ -360,7 +360,7 @@ TEST_F(FriendPaneTest, NewerFriendsDataAreReadAgainAndOldOnesRefreshedAfterThirt
     Arrive(Friends({{55, 800, "ann"}, {kOwn, 500, "me"}}, 1), 2.0f);
     Steps(pane, 2);
     ASSERT_EQ(pane->GetNeededScore(), 300);
-    Standins::clearRecordedCalls();
+    zztest::clearRecordedCalls();
     Step(pane);
     EXPECT_EQ(zzpane::CallsStartingWith("FriendsLBInfoHolder::GetLBData 40 30"), 1);
     // The player passed the friend: newer data are read from scratch.
@@ -484,7 +484,7 @@ TEST_F(FriendPaneTest, KingWaitsForTheFriendsListAndWhileTheHolderLoads)
     EXPECT_EQ(pane->GetNeededScore(), 300);
     // Shown: the holder asks the cache again for data older than 300 s.
     node->m_UpdateTime = -1000.0f;
-    Standins::clearRecordedCalls();
+    zztest::clearRecordedCalls();
     Step(pane);
     EXPECT_EQ(zzpane::CallsStartingWith("FriendsLBInfoHolder::GetLBData 1 300"), 1);
 }

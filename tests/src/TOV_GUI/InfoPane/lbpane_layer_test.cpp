@@ -6,7 +6,7 @@
 // turned to.
 #include <gtest/gtest.h>
 
-#include "Standins/StandinCalls.h"
+#include "support/callrecord.h"
 #include "TOV_GUI/InfoPane/DescriptionPane.h"
 #include "TOV_GUI/InfoPane/InfoPaneLayer.h"
 #include "TOV_GUI/InfoPane/LBPane.h"
@@ -86,7 +86,7 @@ TEST_F(LBPaneInLayerTest, TurningToALeaderboardIsReportedOnceUntilAnotherOne)
 {
     m_Box->Activate();
     ASSERT_TRUE(Settle());
-    Standins::clearRecordedCalls();
+    zztest::clearRecordedCalls();
     m_Box->OnNextPane(true);
     ASSERT_TRUE(Settle());
     ASSERT_EQ(m_Box->GetCurrentPane(), PaneAt<cLBPane>(1));

@@ -1,7 +1,7 @@
 // The leaderboard pane on the program's own pane movies, hosted as screens
 // of a screen layer and processed frame by frame as the info-pane layer
 // does: the online states over the friends' leaderboard and the top-ten
-// query stand-ins (fallback with one friend, friends only, zero scores,
+// query fakes (fallback with one friend, friends only, zero scores,
 // loading rows, the connect overlay's row, the player's own row, the
 // offline lines and the way back, "Optimized", a failed query), the row
 // texts, the local list refreshed by the end of a game, and configurations
@@ -15,10 +15,10 @@
 #include "GUI/GUIScreen.h"
 #include "Process/FriendsLBInfoHolder.h"
 #include "Process/PlatformLib/Net/ScoreboardCache.h"
-#include "Standins/FacebookHandler.h"
-#include "Standins/GameShell.h"
+#include "Process/Facebook/Session/FacebookHandler.h"
+#include "Game/TOVGame.h"
 #include "TOV_GUI/InfoPane/GetHighScoresProcess.h"
-#include "Standins/StandinCalls.h"
+#include "support/callrecord.h"
 #include "TOV_GUI/InfoPane/LBPane.h"
 #include "TOV_GUI/Layers/TOVScreenLayer.h"
 #include "base/memoryinputstream.h"
@@ -298,7 +298,7 @@ TEST_F(LBPaneTest, AnOptimizedPaneRequestsNothingWhileOffView)
 {
     Show("Online");
     cLBPane* pane = Pane("Optimized");
-    Standins::clearRecordedCalls();
+    zztest::clearRecordedCalls();
     for (int i = 0; i < 3; ++i)
         Step(pane);
     EXPECT_EQ(pane->GetState(), cLBPane::StateRequest);

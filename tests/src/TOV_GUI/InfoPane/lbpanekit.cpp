@@ -9,7 +9,7 @@
 
 #include "GUI/GUI.h"
 #include "infopanekit.h"
-#include "Standins/StandinCalls.h"
+#include "support/callrecord.h"
 #include "base/filesystem.h"
 #include "base/wholefile.h"
 #include "base/memoryinputstream.h"
@@ -49,7 +49,7 @@ void PaneServices::SetOnline(bool online)
 int CallsStartingWith(const std::string& prefix)
 {
     int count = 0;
-    for (const Qv::String& call : Standins::recordedCalls())
+    for (const Qv::String& call : zztest::recordedCalls())
         if (call.length() >= Qv::s32(prefix.size()) && std::memcmp(call.chars(), prefix.data(), prefix.size()) == 0)
             ++count;
     return count;

@@ -60,7 +60,7 @@ public:
     std::string m_StatusKey;
 };
 
-// How many recorded stand-in calls start with the text.
+// How many reported calls start with the text.
 int CallsStartingWith(const std::string& prefix);
 
 class PaneTest : public ::testing::Test {

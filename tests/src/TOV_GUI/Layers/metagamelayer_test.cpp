@@ -11,7 +11,7 @@
 
 #include "GUI/GUI.h"
 #include "GUI/Components/LabelComponents.h"
-#include "Standins/MetaGame.h"
+#include "Game/MetaGame.h"
 #include "TOV_GUI/Layers/MetaGameInfoLayer.h"
 #include "TOV_GUI/TOVGUIParamHolder.h"
 #include "base/loadrepository.h"

@@ -1,4 +1,4 @@
-// The operator menu's touch overlay over a stand-in in-game layer whose HUD
+// The operator menu's touch overlay over a test's in-game layer whose HUD
 // movie (one per orientation) has the four icons with their selection and
 // touch spaces: it waits for the in-game layer, binds in the first frame
 // both are up, turns taps into the controller's newly pressed buttons of

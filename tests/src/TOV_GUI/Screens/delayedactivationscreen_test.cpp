@@ -19,7 +19,7 @@
 #include "Events/TableEvents.h"
 #include "platform_glue.h"
 #include "TOV_GUI/Screens/ZIR2/LoadingScreen.h"
-#include "Standins/StandinCalls.h"
+#include "support/callrecord.h"
 #include "TOV_GUI/Events/ZoruzozGUIEvents.h"
 #include "TOV_GUI/Layers/TabletScreenLayerHandler.h"
 #include "TOV_GUI/Screens/DelayedActivationScreen.h"
@@ -576,7 +576,7 @@ public:
 // Whether the session of the table game was left.
 bool Exited()
 {
-    for (const Qv::String& call : Standins::recordedCalls())
+    for (const Qv::String& call : zztest::recordedCalls())
         if (call == Qv::PureString("cZoruzozExitSessionEvent"))
             return true;
     return false;
@@ -612,7 +612,7 @@ TEST_F(DelayedActivationScreenTest, HomeOnThePauseMenuLeavesAtOnceOrAsksFirst)
         table.inProgress = c.inProgress;
         table.guideState = c.guideState;
         cRunningTableGame::Set(&table);
-        Standins::clearRecordedCalls();
+        zztest::clearRecordedCalls();
         pause->Activate(Qv::PureString("PauseMain"), 0);
         ASSERT_TRUE(UntilActive("PauseMain", pause)) << c.gameType;
         // The change itself would take the test's menu away: once the way
@@ -656,12 +656,12 @@ TEST_F(DelayedActivationScreenTest, WithoutATableGameTheWayHomeIsTheRootScreen)
     EXPECT_EQ(key, Qv::PureString("unchanged"));
     ASSERT_TRUE(Show("Root"));
     ASSERT_TRUE(Forward("Second"));
-    Standins::clearRecordedCalls();
+    zztest::clearRecordedCalls();
     Probe("Second")->ChangeToMainMenu();
     m_Driver->frames(3);
     // The layer has no "KORTableCollectionScreen": it stays where it is.
     EXPECT_EQ(m_Layer->GetCurrentScreen()->GetName(), Qv::PureString("Second"));
-    EXPECT_TRUE(Standins::recordedCalls().isEmpty()) << "no session ended";
+    EXPECT_TRUE(zztest::recordedCalls().isEmpty()) << "no session ended";
 }
 
 // Home from a table's screen: the loading screen hands the new main menu to

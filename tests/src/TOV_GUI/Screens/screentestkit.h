@@ -1,7 +1,7 @@
 #pragma once
 // What the screens' tests of one program share: the engine, installed once
 // for the program, and the small helpers several test files read their
-// configurations, texts and stand-in calls through.
+// configurations, texts and reported calls through.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "Standins/StandinCalls.h"
+#include "support/callrecord.h"
 #include "base/memoryinputstream.h"
 #include "base/purestring.h"
 #include "base/qvstring.h"
@@ -48,11 +48,11 @@ inline void FillTable(StringTable& table, const std::string& entries)
     table.addFile(Qv::PureString("/nonexistent/none"), true, false);
 }
 
-// The stand-in calls recorded so far.
+// The reported calls recorded so far.
 inline std::vector<std::string> Calls()
 {
     std::vector<std::string> out;
-    for (const Qv::String& call : Standins::recordedCalls())
+    for (const Qv::String& call : zztest::recordedCalls())
         out.emplace_back(call.chars(), size_t(call.length()));
     return out;
 }

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "CFrond/Common/DataBuffer.h"
-#include "Standins/StandinCalls.h"
+#include "support/callrecord.h"
 #include "TOV_GUI/Events/StartOPMenuEvent.h"
 #include "TOV_GUI/Screens/DelayedActivationScreen.h"
 #include "TOV_GUI/Screens/RunningTableGame.h"
@@ -102,7 +102,7 @@ TEST_F(TableHooks, WithoutATableGameNothingHappens)
     EXPECT_FALSE(booster);
     EXPECT_FALSE(m_Screen.IsPauseMenu()) << "not on a screen layer";
     EXPECT_TRUE(m_Screen.OnResumeGame());
-    Standins::clearRecordedCalls();
+    zztest::clearRecordedCalls();
     m_Screen.RestartTable(false);
     m_Screen.RestartTable_(true);
     m_Screen.StartOpMenu();
@@ -111,7 +111,7 @@ TEST_F(TableHooks, WithoutATableGameNothingHappens)
     m_Screen.StopTableGuide();
     m_Screen.SetTableViewport(0, 0, 100, 50);
     m_Screen.ResetTableViewport();
-    EXPECT_TRUE(Standins::recordedCalls().isEmpty());
+    EXPECT_TRUE(zztest::recordedCalls().isEmpty());
     EXPECT_EQ(m_OpMenuEvents.count, 0);
 
     SaveTableJob save;
@@ -163,11 +163,11 @@ TEST_F(TableHooks, RestartsAndTheOperatorMenuReachTheGame)
     game.type = 3;
     game.tableId = 12;
     EXPECT_EQ(m_Screen.GetPlayTableID(), 12);
-    Standins::clearRecordedCalls();
+    zztest::clearRecordedCalls();
     m_Screen.RestartTable(false);
-    ASSERT_EQ(Standins::recordedCalls().getCount(), 1);
+    ASSERT_EQ(zztest::recordedCalls().getCount(), 1);
     // Not connected to the game server: offline.
-    const Qv::String call = Standins::recordedCalls()[0];
+    const Qv::String call = zztest::recordedCalls()[0];
     EXPECT_EQ(std::string(call.chars(), size_t(call.length())), "cMEKStartGameBaseProcess::Create 12 3 true true");
     m_Screen.RestartTable_(true);
     m_Screen.StartOpMenu();

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "GUI/GUI.h"
-#include "Standins/MetaGame.h"
+#include "Game/MetaGame.h"
 #include "TOV_GUI/Layers/MetaGameInfoLayer.h"
 #include "TOV_GUI/TOVGUIParamHolder.h"
 #include "applet.h"

@@ -11,7 +11,7 @@
 #include "Process/QP/SendFeedbackMailProcess.h"
 #include "Process/QanGameServer/QANGameServer.h"
 #include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"
-#include "Standins/GameShell.h"
+#include "Game/TOVGame.h"
 #include "Events/Telemetry/TelemetryCatalogue.h"
 #include "Process/QanGameServer/Config/QGSOnlineConfigBase.h"
 #include "TOV_GUI/Screens/ZIR2/Collection/TableRestore.h"

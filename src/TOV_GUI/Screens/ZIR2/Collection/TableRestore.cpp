@@ -1,6 +1,6 @@
 #include "TOV_GUI/Screens/ZIR2/Collection/TableRestore.h"
 
-#include "Standins/StandinCalls.h"
+#include "Process/PlatformLib/CallObserver.h"
 #include "base/format.h"
 #include "base/qvstring.h"
 
@@ -16,7 +16,7 @@ void cMobileRestoreTablesProcess::SetFactory(Factory factory)
 cMobileRestoreTablesProcess::cMobileRestoreTablesProcess()
     : cStoreFlowProcess(Qv::PureString("RestoreTablesProcess"), true)
 {
-    Standins::recordCall(Qv::PureString("cMobileRestoreTablesProcess"));
+    PlatformLib::ReportCall(Qv::PureString("cMobileRestoreTablesProcess"));
     if (s_RestoreTablesFactory)
         m_Flow = s_RestoreTablesFactory();
 }

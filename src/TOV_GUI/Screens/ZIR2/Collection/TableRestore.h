@@ -2,7 +2,7 @@
 // The store's table services as the collection screens start them:
 // restoring the purchased tables (the store installs its restore behind it)
 // and the registry of tables that may be imported from an earlier app. The
-// process records its start (Standins::recordCall). The table download is
+// process records its start (PlatformLib::ReportCall). The table download is
 // the store's (its interface comes along).
 #include "TOV_GUI/Screens/StoreFlowProcess.h"
 #include "Process/ZoruzozDownloadTableProcess.h"

@@ -72,7 +72,7 @@ TEST(ValueConstants, GetEmitsTheValueOrTheDefault)
     EXPECT_EQ(static_cast<IntConst*>(e.node("b"))->value, 3);
 }
 
-TEST(ValueConstants, NumberBasesStandInTheTypeChain)
+TEST(ValueConstants, NumberBasesSitInTheTypeChain)
 {
     zztest::TestLogicEngine e(8);
     ASSERT_TRUE(zztest::loadLogic(e, {"i = IntNumber('I')", "f = FloatNumber('F')", "b = NumberBaseINT('B')"}));

@@ -7,7 +7,7 @@
 
 #include "CFrond/Common/FRDeclare.h"
 #include "game_flow.h"
-#include "Standins/StandinCalls.h"
+#include "support/callrecord.h"
 #include "modelgen.h"
 #include "modelwriter.h"
 #include "render/uploadrepository.h"
@@ -25,7 +25,7 @@ const char* probeTypeName()
 
 void record(const std::string& text)
 {
-    Standins::recordCall(Qv::PureString(text.c_str()));
+    zztest::recordCall(Qv::PureString(text.c_str()));
 }
 } // namespace
 
@@ -181,7 +181,7 @@ std::vector<std::string> queueProbes()
 std::string calls(const std::vector<std::string>& prefixes)
 {
     std::string out;
-    for (const Qv::String& call : Standins::recordedCalls()) {
+    for (const Qv::String& call : zztest::recordedCalls()) {
         const std::string text(call.chars(), static_cast<size_t>(call.length()));
         for (const std::string& prefix : prefixes) {
             if (text.compare(0, prefix.size(), prefix) == 0) {

@@ -25,10 +25,10 @@
 #include "game_flow.h"
 #include "table_info.h"
 #include "support/table/hotseatresult.h"
-#include "Standins/GameShell.h"
+#include "Game/TOVGame.h"
 #include "CFrond/WYN/Nudge.h"
 #include "CFrond/WYN/Balls/Launcher.h"
-#include "Standins/StandinCalls.h"
+#include "support/callrecord.h"
 #include "hosttest.h"
 #include "play_table.h"
 #include "support/logcapture.h"
@@ -184,7 +184,7 @@ TEST(BallOut, CasesOfTheDrain)
         g.saveNextBall();
         g.nudge().Tilt = 3;
         g.log.clear();
-        Standins::clearRecordedCalls();
+        zztest::clearRecordedCalls();
         g.bm->Onballout(-1);
         EXPECT_EQ(g.heard(), "");
         EXPECT_EQ(calls({"LauncherBase::SaveBall"}), "");
@@ -304,7 +304,7 @@ TEST(GameOver, TheOfferAndTheScoresOfTheEnd)
         g.bm->slots[3].score = 40;
         g.bm->Player = 2;
         g.board().Score = 30;
-        Standins::clearRecordedCalls();
+        zztest::clearRecordedCalls();
         zztest::RecordingHotSeatResult hotSeat;
         g.bm->GameOver();
         EXPECT_FALSE(g.bm->Run);
@@ -400,7 +400,7 @@ TEST(ScoreTexts, AScoreSpeedBeyondThe32BitRangeShowsItsLimit)
         if (*c.shown) {
             EXPECT_EQ(text.substr(13), c.shown);
         }
-        Standins::clearRecordedCalls();
+        zztest::clearRecordedCalls();
         g.bm->GameOver();
     }
 }
@@ -748,7 +748,7 @@ TEST(SampleTableGame, ThreeBallsFromStartToGameOver)
     // board's score, which reaches the metric events.
     EXPECT_FALSE(host.IsGameOver());
     static_cast<ScoreBoard*>(host.FindObjectByShortID("scoreBoard"))->Score = 250000;
-    Standins::clearRecordedCalls();
+    zztest::clearRecordedCalls();
     for (int frame = 0; frame < 130; ++frame)
         host.Process(1.0f / 60.0f);
     EXPECT_TRUE(host.IsGameOver());

@@ -14,11 +14,11 @@
 #include "CFrond/WYN/WYN.h"
 #include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"
 #include "game_flow.h"
-#include "Standins/GameShell.h"
+#include "Game/TOVGame.h"
 #include "CFrond/WYN/Nudge.h"
 #include "CFrond/WYN/OpMenu/Settings.h"
 #include "CFrond/WYN/Balls/Launcher.h"
-#include "Standins/StandinCalls.h"
+#include "support/callrecord.h"
 #include "support/table/hotseatresult.h"
 #include "user_profile.h"
 #include "CFrond/WYN/animation_player.h"
@@ -101,13 +101,13 @@ TEST(HostServices, SoundGroupRequestsDoNotOutliveTheirTable)
 TEST(HostServices, LegalStateInvalidatesOncePerRise)
 {
     HostFixture f;
-    Standins::clearRecordedCalls();
+    zztest::clearRecordedCalls();
     f.host->ModifyLegalState(1);
     f.host->ModifyLegalState(2);
     f.host->ModifyLegalState(1);
     EXPECT_EQ(calls({"PlayTable::invalidateGame"}), "PlayTable::invalidateGame 1, PlayTable::invalidateGame 2");
     EXPECT_EQ(f.host->GetLegalState(), 2);
-    Standins::clearRecordedCalls();
+    zztest::clearRecordedCalls();
     f.host->SetLegalState(0);
     EXPECT_EQ(calls({"PlayTable::invalidateGame"}), "");
     EXPECT_EQ(f.host->GetLegalState(), 0);
@@ -151,7 +151,7 @@ TEST(HostServices, DebugKeysAndTheSoftReset)
     HostFixture f;
     EXPECT_EQ(f.host->scene->m_debugKeyNames.getCount(), 1);
     f.host->scene->m_debugKeyIndex = 0;
-    Standins::clearRecordedCalls();
+    zztest::clearRecordedCalls();
     f.host->Process(1.0f / 60.0f);
     EXPECT_EQ(f.node<LauncherBase>("la")->launchReq, 1);
     f.host->scene->m_debugKeyIndex = -1;
@@ -363,7 +363,7 @@ TEST(PlayTable, GameEndsCarryTheTablePlayed)
 TEST(PlayTable, GameEndWithoutAStartAndHotSeatEnds)
 {
     HostFixture f;
-    Standins::clearRecordedCalls();
+    zztest::clearRecordedCalls();
     f.host->GameEnd(0, 0, 0, 0);
     // The game end's metric event is no operation: nothing is recorded of it.
     EXPECT_EQ(calls({"MetricSystem::", "cZoruzozSingleGameEndEvent", "cTOVGame::", "cZoruzozContentProgressEvent"}),
@@ -371,13 +371,13 @@ TEST(PlayTable, GameEndWithoutAStartAndHotSeatEnds)
               "cZoruzozContentProgressEvent");
     EXPECT_TRUE(f.host->IsGameOver());
 
-    Standins::clearRecordedCalls();
+    zztest::clearRecordedCalls();
     f.host->GameBegin();
     f.host->ProcessCoreFR(30.0f);
     f.host->GameEnd(250000, 5, 11, 0);
     EXPECT_EQ(calls({"MetricSystem::", "cZoruzozGameStartedEvent"}), "cZoruzozGameStartedEvent");
 
-    Standins::clearRecordedCalls();
+    zztest::clearRecordedCalls();
     zztest::RecordingHotSeatResult hotSeat;
     f.host->HotseatGameEnd(5, 1, 2, 3, 4);
     EXPECT_EQ(calls({"HSResultScreen", "MetricSystem::"}), "");
@@ -386,7 +386,7 @@ TEST(PlayTable, GameEndWithoutAStartAndHotSeatEnds)
               "HSResultScreen 3 300, HSResultScreen 2 200, HSResultScreen 1 100, HSResultScreen activated, "
               "cZoruzozLocalHSGameEndEvent");
 
-    Standins::clearRecordedCalls();
+    zztest::clearRecordedCalls();
     f.host->scene->SendMetricEvent("Ramp", "Hit");
     EXPECT_EQ(calls({"cWYNGameplayEvent"}), "cWYNGameplayEvent FrondEvent|Ramp|Hit||");
     EXPECT_EQ(f.host->scene->GetOnlineConfigValue("NoSuchParameter").kind, OnlineConfigValue::Unknown);
@@ -573,7 +573,7 @@ TEST(HostServices, AnExtraBallPurchaseIsPolledUntilItFinishes)
     offer.enabled = true;
     auto* bm = f.node<BallManager>("bm");
     for (bool bought : {true, false}) {
-        Standins::clearRecordedCalls();
+        zztest::clearRecordedCalls();
         log.clear();
         bm->BallsLeft = 0;
         EXPECT_TRUE(f.host->BuyExtraBall());
@@ -638,7 +638,7 @@ TEST(PlayTable, TheBuyInOfferIsToldTheFlowObjectsOfflineRecord)
         PlayTable table(nullptr);
         table.offlineStart = &record;
         table.buyIn->enabled = true;
-        Standins::clearRecordedCalls();
+        zztest::clearRecordedCalls();
         table.gameBegin_(true);
         const std::string expected = std::string("BuyInHandler::OnGameStarted 0 ") + (offline ? "true" : "false");
         EXPECT_EQ(calls({"BuyInHandler::OnGameStarted"}), expected);
@@ -647,7 +647,7 @@ TEST(PlayTable, TheBuyInOfferIsToldTheFlowObjectsOfflineRecord)
         table.saveState(out);
         PlayTable resumed(nullptr);
         resumed.offlineStart = &record;
-        Standins::clearRecordedCalls();
+        zztest::clearRecordedCalls();
         Qv::MemoryInputStream in(bytes.data(), static_cast<Qv::s32>(bytes.size()));
         ASSERT_TRUE(resumed.loadState(in, 44));
         EXPECT_EQ(calls({"BuyInHandler::OnGameStarted"}), expected);
@@ -674,7 +674,7 @@ TEST(PlayTable, TheStoredGameResumesBehindTheCountdown)
     ASSERT_EQ(bytes.size(), sceneBytes.size() + 19u);
 
     PlayTable resumed(nullptr);
-    Standins::clearRecordedCalls();
+    zztest::clearRecordedCalls();
     Qv::MemoryInputStream in(bytes.data(), static_cast<Qv::s32>(bytes.size()));
     ASSERT_TRUE(resumed.loadState(in, 44));
     EXPECT_TRUE(resumed.gameStarted);

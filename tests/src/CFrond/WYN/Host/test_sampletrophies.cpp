@@ -12,8 +12,8 @@
 #include "CFrond/WYN/WYN.h"
 #include "Physics/ball.h"
 #include "achievement_handler.h"
-#include "Standins/GameShell.h"
-#include "Standins/StandinCalls.h"
+#include "Game/TOVGame.h"
+#include "support/callrecord.h"
 #include "game_center.h"
 #include "game_center_local.h"
 #include "hosttest.h"
@@ -35,7 +35,7 @@ struct TrophyGame {
         cZoruzozAchievementHandler::Get().Reset();
         LocalGameCenter::Get().Reset();
         GameCenter::Reset();
-        Standins::gameType = 0;
+        TableGame::gameType = 0;
         // The catalogue's ids of the table's achievements ("table.cfg").
         for (int i = 0; i < 3; ++i)
             sample.info.systemAchievements[i] = kIds[i];
@@ -47,7 +47,7 @@ struct TrophyGame {
         cZoruzozAchievementHandler::Get().Reset();
         LocalGameCenter::Get().Reset();
         GameCenter::Reset();
-        Standins::gameType = 0;
+        TableGame::gameType = 0;
     }
     void frames(int n)
     {
@@ -128,7 +128,7 @@ TEST(SampleTrophies, ARampPassFiftyBumperHitsAndAMillionEarnTheThreeTrophies)
     // Each award once while the table lives: more points and passes ask
     // nothing more of the service (forgotten unlocks stay forgotten).
     cZoruzozAchievementHandler::Get().Reset();
-    Standins::clearRecordedCalls();
+    zztest::clearRecordedCalls();
     g.host.scoreBoard->AddScore(5000, nullptr, false);
     // (The bumper shots may have sent a ball up the ramp as well.)
     const int passes = g.number("rampPasses");
@@ -185,7 +185,7 @@ TEST(SampleTrophies, GamesThatMayNotEarnTrophiesUnlockNothing)
     for (const Case& c : cases) {
         TrophyGame g;
         g.sample.info.systemAchievements[0] = c.id;
-        Standins::gameType = c.gameType;
+        TableGame::gameType = c.gameType;
         PlayTable& table = *g.host.GetPlayTable();
         if (c.invalidation >= 0) {
             table.invalidateGame(c.invalidation);

@@ -30,7 +30,7 @@
 #include "CFrond/WYN/WYNLightController.h"
 #include "CFrond/WYN/WYN.h"
 #include "Physics/ball.h"
-#include "Standins/StandinCalls.h"
+#include "support/callrecord.h"
 #include "support/profile/profilefile.h"
 #include "user_profile.h"
 #include "hosttest.h"
@@ -874,9 +874,9 @@ TEST(PermanentStorage, CommitsAtItsPointsAndComesBackFromTheProfileFile)
         FRTable& host = *t.host;
         auto commits = [&]() {
             int n = 0;
-            for (const Qv::String& call : Standins::recordedCalls())
+            for (const Qv::String& call : zztest::recordedCalls())
                 n += std::string(call.chars(), size_t(call.length())) == "FRTable::CommitPermanent";
-            Standins::clearRecordedCalls();
+            zztest::clearRecordedCalls();
             return n;
         };
         host.PostProcess(1.0f / 60.0f, false);

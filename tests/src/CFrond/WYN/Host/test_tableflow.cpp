@@ -23,10 +23,10 @@
 #include "game_flow.h"
 #include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"
 #include "string_table.h"
-#include "Standins/GameShell.h"
+#include "Game/TOVGame.h"
 #include "TOV_GUI/Layers/MetaGameInfoLayer.h"
-#include "Standins/MetaGame.h"
-#include "Standins/StandinCalls.h"
+#include "Game/MetaGame.h"
+#include "support/callrecord.h"
 #include "block_allocator.h"
 #include "CFrond/WYN/Display/dotmatrix_image.h"
 #include "CFrond/WYN/Input/controller.h"
@@ -122,7 +122,7 @@ TEST(TableFlow, MetaInformationByGameType)
         {5, ""},
     };
     for (const Case& c : cases) {
-        Standins::clearRecordedCalls();
+        zztest::clearRecordedCalls();
         GameFlowObject_Table flow;
         EXPECT_EQ(GameFlowObject_Table::m_Instance, &flow);
         EXPECT_EQ(flow.setMetaInfo(info, c.type, Qv::PureString("table.qvm"), Qv::PureString("score.qvm")),
@@ -130,11 +130,11 @@ TEST(TableFlow, MetaInformationByGameType)
         EXPECT_EQ(hosttest::calls({"MetricSystem", "cApplet"}), c.calls) << c.type;
         if (c.type != 5) {
             EXPECT_EQ(flow.getGameType(), c.type);
-            EXPECT_EQ(Standins::gameType, c.type);
+            EXPECT_EQ(TableGame::gameType, c.type);
         }
     }
     EXPECT_EQ(GameFlowObject_Table::m_Instance, nullptr);
-    Standins::gameType = 0;
+    TableGame::gameType = 0;
 }
 
 TEST(TableFlow, TheNameIsUtf8AndTheMetricEventRecordsNothing)
@@ -145,12 +145,12 @@ TEST(TableFlow, TheNameIsUtf8AndTheMetricEventRecordsNothing)
     info.name = Qv::Ucs2(Qv::PureUcs2(name, 6));
     EXPECT_EQ(std::string(info.nameUtf8().chars(), size_t(info.nameUtf8().length())), "\xC3\x89lan \xE6\x9D\xB1");
     for (int type : {0, 2}) {
-        Standins::clearRecordedCalls();
+        zztest::clearRecordedCalls();
         GameFlowObject_Table flow;
         ASSERT_TRUE(flow.setMetaInfo(info, type, Qv::PureString("table.qvm"), Qv::PureString("score.qvm")));
         EXPECT_EQ(hosttest::calls({"MetricSystem"}), "") << type;
     }
-    Standins::gameType = 0;
+    TableGame::gameType = 0;
 }
 
 TEST(TableFlow, BallTrackingByTableId)
@@ -272,12 +272,12 @@ TEST(TableFlow, TheSceneChoosesTheMusic)
 // A meta game that records its hooks and turns invalid when told.
 class RecordingMetaGame : public testsupport::PlainMetaGame {
 public:
-    void OnInitGameMode() override { Standins::recordCall(Qv::PureString("Meta::OnInitGameMode")); }
-    void OnLoadingFinished() override { Standins::recordCall(Qv::PureString("Meta::OnLoadingFinished")); }
-    void OnTableVisible() override { Standins::recordCall(Qv::PureString("Meta::OnTableVisible")); }
+    void OnInitGameMode() override { zztest::recordCall(Qv::PureString("Meta::OnInitGameMode")); }
+    void OnLoadingFinished() override { zztest::recordCall(Qv::PureString("Meta::OnLoadingFinished")); }
+    void OnTableVisible() override { zztest::recordCall(Qv::PureString("Meta::OnTableVisible")); }
     bool IsValid() const override { return valid; }
-    void PostProcess(float, bool) override { Standins::recordCall(Qv::PureString("Meta::PostProcess")); }
-    void Restart() override { Standins::recordCall(Qv::PureString("Meta::Restart")); }
+    void PostProcess(float, bool) override { zztest::recordCall(Qv::PureString("Meta::PostProcess")); }
+    void Restart() override { zztest::recordCall(Qv::PureString("Meta::Restart")); }
     bool valid = true;
 };
 
@@ -285,7 +285,7 @@ TEST(TableFlow, AnInvalidMetaGameAsksForTheMainMenuEveryFrame)
 {
     Qv::FlowManager flows;
     auto* meta = new RecordingMetaGame;
-    Standins::clearRecordedCalls();
+    zztest::clearRecordedCalls();
     GameFlowObject_Table* flow = startTable(flows, 0, meta);
     ASSERT_NE(flow, nullptr);
     // In place of the flow object's own pause menu, which it gives back
@@ -296,14 +296,14 @@ TEST(TableFlow, AnInvalidMetaGameAsksForTheMainMenuEveryFrame)
     EXPECT_EQ(hosttest::calls({"Meta::"}),
               "Meta::OnInitGameMode, Meta::OnLoadingFinished, Meta::OnTableVisible, Meta::PostProcess");
     EXPECT_EQ(menu.callsOf("ChangeToMainMenu"), "");
-    Standins::clearRecordedCalls();
+    zztest::clearRecordedCalls();
     meta->valid = false;
     for (int i = 0; i < 3; ++i)
         flow->process(1.0f / 60.0f);
     EXPECT_EQ(hosttest::calls({"Meta::"}), "");
     EXPECT_EQ(menu.callsOf("ChangeToMainMenu"), "ChangeToMainMenu, ChangeToMainMenu, ChangeToMainMenu");
     // Kept on: nothing is asked.
-    Standins::clearRecordedCalls();
+    zztest::clearRecordedCalls();
     menu.calls.clear();
     flow->m_keepOnInvalidMetaGame = true;
     flow->process(1.0f / 60.0f);
@@ -329,7 +329,7 @@ public:
 TEST(TableFlow, SplitPlayStepsBothTablesInLockStep)
 {
     Qv::FlowManager flows;
-    Standins::clearRecordedCalls();
+    zztest::clearRecordedCalls();
     GameFlowObject_Table* flow = startTable(flows, -1, new MultiplayMetaGame);
     ASSERT_NE(flow, nullptr);
     FRTable* first = flow->getHost();
@@ -380,7 +380,7 @@ TEST(TableFlow, SplitPlayStepsBothTablesInLockStep)
     EXPECT_EQ(flow->getSecondHost(), nullptr);
     delete flow;
     gameFlow.setFlowManager(nullptr);
-    Standins::gameType = 0;
+    TableGame::gameType = 0;
 }
 
 // The threads that fired the challenges' class-wide "finished" event.
@@ -395,7 +395,7 @@ struct FinishThreads {
 TEST(TableFlow, SplitPlayStepsBothTablesLogicOnTheMainThread)
 {
     Qv::FlowManager flows;
-    Standins::clearRecordedCalls();
+    zztest::clearRecordedCalls();
     GameFlowObject_Table* flow = startTable(flows, -1, new MultiplayMetaGame);
     ASSERT_NE(flow, nullptr);
     ASSERT_TRUE(flow->isWorkerRunning());
@@ -421,7 +421,7 @@ TEST(TableFlow, SplitPlayStepsBothTablesLogicOnTheMainThread)
     flow->destroy();
     delete flow;
     gameFlow.setFlowManager(nullptr);
-    Standins::gameType = 0;
+    TableGame::gameType = 0;
 }
 
 TEST(TableFlow, DestroyBeforePostInitializeReleasesTheHosts)
@@ -440,7 +440,7 @@ TEST(TableFlow, DestroyBeforePostInitializeReleasesTheHosts)
     EXPECT_FALSE(flow.isWorkerRunning());
     EXPECT_EQ(flow.getHost(), nullptr);
     EXPECT_EQ(flow.getSecondHost(), nullptr);
-    Standins::gameType = 0;
+    TableGame::gameType = 0;
 }
 
 TEST(TableFlow, TheGameAroundTheTable)
@@ -458,7 +458,7 @@ TEST(TableFlow, TheGameAroundTheTable)
     for (int run = 0; run < 2; ++run) {
         Qv::FlowManager flows;
         gameFlow.setFlowManager(&flows);
-        Standins::clearRecordedCalls();
+        zztest::clearRecordedCalls();
         auto* flow = new GameFlowObject_Table;
         EXPECT_EQ(cTablePauseMenuInterface::GetCurrent(),
                   static_cast<cTablePauseMenuInterface*>(&flow->getPauseMenu()));
@@ -473,7 +473,7 @@ TEST(TableFlow, TheGameAroundTheTable)
                              "cZoruzozStartSessionEvent"
                            : "FriendsLBInfoHolder::GetLBData 40 300, FriendsLBInfoHolder::GetLBData 1 300, "
                              "cZoruzozStartSessionEvent");
-        Standins::clearRecordedCalls();
+        zztest::clearRecordedCalls();
         flows.change(*flow);
         flow->FinishLoading();
         ASSERT_EQ(finishChange(flows), Qv::FlowManager::Result_Changed);
@@ -951,7 +951,7 @@ TEST(TableFlow, TheMenuScreensReachTheSampleTablesGame)
     delete flow;
     gameFlow.setFlowManager(nullptr);
     EXPECT_EQ(screen.GetPlayTableID(), -1);
-    Standins::gameType = 0;
+    TableGame::gameType = 0;
 }
 
 // A restart loads the table's next flow object while the previous one is

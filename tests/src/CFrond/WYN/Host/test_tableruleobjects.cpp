@@ -15,7 +15,7 @@
 #include "CFrond/WYN/Host/InitialsConsole.h"
 #include "CFrond/WYN/Nudge.h"
 #include "CFrond/WYN/OpMenu/Settings.h"
-#include "Standins/StandinCalls.h"
+#include "support/callrecord.h"
 #include "string_table.h"
 #include "user_profile.h"
 #include "base/simplememoryfilesystem.h"
@@ -99,7 +99,7 @@ struct RuleTable {
         userProfile.tableNode(kContextId).Reset();
         host = zztest::makeHost(folder, mode, tweaks);
         log.clear();
-        Standins::clearRecordedCalls();
+        zztest::clearRecordedCalls();
     }
     ~RuleTable() { userProfile.tableNode(kContextId).Reset(); }
 
@@ -362,7 +362,7 @@ TEST(LegalStateChecker, AvailabilityOfSingleAndMultiplayerGames)
         t.call("lc", "getAvailabilityStatus");
         t.call("ab", "getAvailabilityStatus");
         EXPECT_EQ(t.signals(), c.expected) << c.what;
-        Standins::clearRecordedCalls();
+        zztest::clearRecordedCalls();
         t.call("ab", "earned");
         // The low 32 bits of 2^32 + 5.
         const bool awarded = std::string(c.expected).find("box(true)") != std::string::npos;

@@ -11,9 +11,9 @@
 #include "CFrond/WYN/OnlineConfig.h"
 #include "CFrond/WYN/VersionCheckers.h"
 #include "CFrond/WYN/WYN.h"
-#include "Standins/DeviceClass.h"
+#include "platform_glue.h"
 #include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"
-#include "Standins/StandinCalls.h"
+#include "support/callrecord.h"
 #include "hosttest.h"
 #include "play_table.h"
 #include "support/logic/logicengine.h"
@@ -270,7 +270,7 @@ TEST(MetricEvents, SendGoesToThePlayTableAsAGameplayEvent)
     RulesTable t({"m1 = MetricEvent('Unnamed')", "m2 = MetricEvent('Named')", "m2.Name = 'Ramp'",
                   "n1 = MetricEventNG('Default')", "n2 = MetricEventNG('Tilted')", "n2.EventName = 'Tilt'",
                   "n2.Parameter2 = 'two'", "n2.Parameter4 = 'four'"});
-    Standins::clearRecordedCalls();
+    zztest::clearRecordedCalls();
     t.call("m1", "Send", ucs2("Hit"));
     t.call("m2", "Send", ucs2("\xC3\xA9t\xC3\xA9"));
     t.call("n1", "Send");
@@ -285,7 +285,7 @@ TEST(MetricEvents, SendGoesToThePlayTableAsAGameplayEvent)
     EXPECT_EQ(FRMetricEvent::GetDescStatic().m_MinVersion, 35u);
     EXPECT_EQ(FRMetricEventV2::GetDescStatic().m_MinVersion, 37u);
     // Something other than a "MetricEventNG" object sends nothing.
-    Standins::clearRecordedCalls();
+    zztest::clearRecordedCalls();
     t.host->GetPlayTable()->SendMetricEvent(named);
     EXPECT_EQ(calls({"cWYNGameplayEvent"}), "");
 }

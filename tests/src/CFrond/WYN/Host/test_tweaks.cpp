@@ -7,7 +7,7 @@
 #include "CFrond/Common/DataBuffer.h"
 #include "CFrond/WYN/Tweaks.h"
 #include "CFrond/WYN/WYN.h"
-#include "Standins/StandinCalls.h"
+#include "support/callrecord.h"
 #include "hosttest.h"
 #include "support/logic/logicsupport.h"
 

@@ -16,11 +16,11 @@
 #include "Physics/ball.h"
 #include "CFrond/WYN/Balls/BallManager.h"
 #include "CFrond/WYN/Balls/ScoreBoard.h"
-#include "Standins/DeviceClass.h"
+#include "platform_glue.h"
 #include "game_flow.h"
-#include "Standins/GameShell.h"
+#include "Game/TOVGame.h"
 #include "CFrond/WYN/OpMenu/Settings.h"
-#include "Standins/StandinCalls.h"
+#include "support/callrecord.h"
 #include "CFrond/WYN/Input/controller.h"
 #include "hosttest.h"
 #include "play_table.h"
@@ -156,7 +156,7 @@ TEST(LogicHost, InitializeOrderAndTheQueueOrderOfEachFrame)
     std::vector<std::string> lines = fullTable();
     lines.insert(lines.end(), {"adj = Setting('Adj')", "pr = LogicProbe('setted')", "adj.connect('setted', pr, 'int')"});
     folder.addLogic("game/FR", "skeleton_00.py", lines);
-    Standins::clearRecordedCalls();
+    zztest::clearRecordedCalls();
     zztest::SignalLog applied;
     zztest::ProbeLogScope scope(applied);
     auto host = zztest::makeHost(folder);
@@ -176,14 +176,14 @@ TEST(LogicHost, InitializeOrderAndTheQueueOrderOfEachFrame)
 
     const std::string frame = "Q5, Q7, Q6, Q4, Q0, Q2, Q3";
     const std::vector<std::string> frameCalls = {"Q"};
-    Standins::clearRecordedCalls();
+    zztest::clearRecordedCalls();
     EXPECT_FALSE(host->ballManager->Run);
     host->Process(1.0f / 60.0f);
     // The first frame starts the ball manager.
     EXPECT_TRUE(host->ballManager->Run);
     EXPECT_EQ(calls(frameCalls), frame);
     for (int i = 0; i < 3; ++i) {
-        Standins::clearRecordedCalls();
+        zztest::clearRecordedCalls();
         // The score board's pop-up step ends the frame and clears the award.
         host->pendingPopupAward = 5;
         host->Process(1.0f / 60.0f);
@@ -196,7 +196,7 @@ TEST(LogicHost, InitializeOrderAndTheQueueOrderOfEachFrame)
     // menu has no pages: it closes in its step).
     host->StartOpMenu();
     EXPECT_TRUE(host->IsOperatorMenuOpen());
-    Standins::clearRecordedCalls();
+    zztest::clearRecordedCalls();
     host->Process(1.0f / 60.0f);
     EXPECT_EQ(calls({"Q"}), "Q7, Q6, Q4, Q0, Q2, Q3");
     EXPECT_FALSE(host->IsOperatorMenuOpen());

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "Standins/DeviceClass.h"
+#include "platform_glue.h"
 #include "user_profile.h"
 #include "base/gamepad.h"
 #include "CFrond/WYN/Input/controller.h"

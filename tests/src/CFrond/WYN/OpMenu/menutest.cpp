@@ -8,7 +8,7 @@
 #include "src/CFrond/WYN/Display/dmdtest.h"
 #include "CFrond/Common/FRDeclare.h"
 #include "CFrond/WYN/FRFont.h"
-#include "Standins/StandinCalls.h"
+#include "support/callrecord.h"
 #include "CFrond/WYN/Display/dotmatrix_device.h"
 #include "CFrond/WYN/Display/dotmatrix_font.h"
 #include "play_table.h"
@@ -272,9 +272,9 @@ void OpenMenuTable::step(Qv::u32 keys, float dt)
 int commits()
 {
     int n = 0;
-    for (const Qv::String& call : Standins::recordedCalls())
+    for (const Qv::String& call : zztest::recordedCalls())
         n += std::string(call.chars(), size_t(call.length())) == "FRTable::CommitPermanent";
-    Standins::clearRecordedCalls();
+    zztest::clearRecordedCalls();
     return n;
 }
 

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "CFrond/WYN/OpMenu/Settings.h"
-#include "Standins/StandinCalls.h"
+#include "support/callrecord.h"
 #include "menutest.h"
 #include "support/logic/logicengine.h"
 #include "play_table.h"
@@ -254,13 +254,13 @@ TEST(OperatorMenu, DisplaySlotsActOnTheOpenTableOnly)
     EXPECT_EQ(scene.m_operatorMenuMode, 1);
 
     // Closed, every slot does nothing.
-    Standins::clearRecordedCalls();
+    zztest::clearRecordedCalls();
     fire("end", FRTarget::VoidPayload());
     EXPECT_FALSE(t.host->IsOperatorMenuOpen());
     scene.m_dmdSizeOverride = 7;
     scene.m_dmdPositionOverride = 7;
     scene.m_operatorMenuMode = 7;
-    Standins::clearRecordedCalls();
+    zztest::clearRecordedCalls();
     for (const Case& c : cases)
         fire(c.slot, FRTarget::VoidPayload());
     fire("DMD_OperatorMenuMode", &on);
@@ -268,7 +268,7 @@ TEST(OperatorMenu, DisplaySlotsActOnTheOpenTableOnly)
     EXPECT_EQ(scene.m_dmdSizeOverride, 7);
     EXPECT_EQ(scene.m_dmdPositionOverride, 7);
     EXPECT_EQ(scene.m_operatorMenuMode, 7);
-    EXPECT_EQ(Standins::recordedCalls().getCount(), 0);
+    EXPECT_EQ(zztest::recordedCalls().getCount(), 0);
 }
 
 TEST(OperatorMenu, TheHostOpensPausesTheDisplayObjectsAndEndResetsOnce)

@@ -16,7 +16,7 @@
 #include "CFrond/WYN/OpMenu/Settings.h"
 #include "CFrond/WYN/WYN.h"
 #include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"
-#include "Standins/StandinCalls.h"
+#include "support/callrecord.h"
 #include "support/profile/profilefile.h"
 #include "user_profile.h"
 #include "menutest.h"
@@ -303,7 +303,7 @@ TEST(SettingsHandler, AdjustmentsStoreTheirChoiceAndTakePresets)
     // The Hard preset: each adjustment stores and sends its choice; the free
     // one keeps its choice on -1 and still sends it; the storage is
     // committed.
-    Standins::clearRecordedCalls();
+    zztest::clearRecordedCalls();
     t.handler().PresetSetting("Hard");
     EXPECT_EQ(sent.byNode(), "level(3), free(4)");
     EXPECT_EQ(level.GetAct(), 3);

@@ -541,9 +541,9 @@ TEST_F(ServiceTest, ADimensionedParameterFallsBackToItsPlainName)
 }
 
 // ---------------------------------------------------------------------------
-// What the stand-in answered
+// What the service answers its callers
 
-TEST_F(ServiceTest, AnswersTheStandInsCallers)
+TEST_F(ServiceTest, AnswersItsCallers)
 {
     EXPECT_EQ(Singleton<GameServerTelemetry>::Get(), GameServerTelemetry::Get());
     // "SYSID3" as the catalogue declares it.

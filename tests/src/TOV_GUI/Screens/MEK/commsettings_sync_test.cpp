@@ -12,7 +12,7 @@
 #include "Process/MEK/MEKSyncExtraDataProcess.h"
 #include "Process/PlatformLib/Net/GameServerAccountTransactions.h"
 #include "Process/QanGameServer/QANGameServer.h"
-#include "Standins/FacebookHandler.h"
+#include "Process/Facebook/Session/FacebookHandler.h"
 #include "net.h"
 #include "producttestkit.h"
 #include "src/Process/QanGameServer/signedinfixture.h"

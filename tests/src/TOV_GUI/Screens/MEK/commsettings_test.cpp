@@ -25,7 +25,7 @@
 #include "Process/QanGameServer/QANGameServer.h"
 #include "Process/QanGameServer/QGSChangeNickNameProcess.h"
 #include "Process/UserProfileHandler.h"
-#include "Standins/FacebookHandler.h"
+#include "Process/Facebook/Session/FacebookHandler.h"
 #include "TOV_GUI/Components/ButtonSetButton.h"
 #include "TOV_GUI/Components/MenuButtonComponent.h"
 #include "TOV_GUI/GUIMsgBoxHandler.h"

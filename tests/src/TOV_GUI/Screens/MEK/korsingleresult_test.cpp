@@ -9,14 +9,13 @@
 
 #include "Process/FriendsLBInfoHolder.h"
 #include "Process/PlatformLib/ProcessManager.h"
-#include "Standins/FBPublishProcesses.h"
+#include "Process/Facebook/Session/FBPublishProcesses.h"
 #include "Process/MEK/KOREggUnlockProgressMetaGame.h"
 #include "Process/MEK/MEKAwardBuyInTokenProcess.h"
 #include "Process/QanGameServer/Config/QGSOnlineConfigBase.h"
 #include "Process/ZoruzozFinishSingleGameProcess.h"
 #include "TOV_GUI/EggUnlockProgress.h"
-#include "Standins/RateUs.h"
-#include "Standins/StandinCalls.h"
+#include "support/callrecord.h"
 #include "TOV_GUI/GUISFX.h"
 #include "TOV_GUI/Screens/MEK/KORSingleResultScreen.h"
 #include "game_config.h"
@@ -68,7 +67,7 @@ protected:
         userProfile.tableNode(3).bestScore = 7000000;
         m_Table.contextId = 2;
         m_Table.leaderboardIdAllTime = 302;
-        Standins::clearRecordedCalls();
+        zztest::clearRecordedCalls();
         userProfile.m_AA.m_Values.rateUsState = 0;
         userProfile.m_AdSystem.rateUsMark = 0;
     }
@@ -313,7 +312,7 @@ TEST_F(KORSingleResultTest, TheRatePromptFiresItsEventAndARatingSilencesItUntilT
         EXPECT_EQ(userProfile.rateUsResultScreens(), 1);
         EXPECT_TRUE(userProfile.IsDirty()) << "the count is saved";
         bool fired = false;
-        for (const Qv::String& call : Standins::recordedCalls())
+        for (const Qv::String& call : zztest::recordedCalls())
             fired |= std::string(call.chars(), size_t(call.length())).rfind("cRateUsPopupEvent 60000000 50000000", 0) == 0;
         EXPECT_TRUE(fired);
         screen.OnRateOK(nullptr);

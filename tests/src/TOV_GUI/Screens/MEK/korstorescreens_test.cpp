@@ -19,7 +19,7 @@
 #include "Events/Telemetry/TelemetryCatalogue.h"
 #include "Process/Store/GetPriceOfSKUProcess.h"
 #include "cross_promotion_gates.h"
-#include "Standins/StandinCalls.h"
+#include "support/callrecord.h"
 #include "TOV_GUI/Screens/StorePurchases.h"
 #include "TOV_GUI/Components/KORStoreButton.h"
 #include "TOV_GUI/Components/MEKPopupScreenButton.h"
@@ -108,14 +108,14 @@ protected:
         gTableInfoHolder.entries.removeAll();
         for (int id = 1; id <= 3; ++id)
             AddTable(id);
-        Standins::adsRemoved = false;
+        TableCatalogue::adsRemoved = false;
         gActiveTableID = 2;
         StringTable::createInstance();
         Qv::MemoryInputStream stream(kTexts, Qv::s32(std::strlen(kTexts)));
         StringTable::sInstance->readList(stream);
         StringTable::sInstance->addFile(Qv::PureString("/nonexistent/none"), true, false);
         cQPGetPriceOfSKUProcess::sCachedProductInformation.removeAll();
-        Standins::clearRecordedCalls();
+        zztest::clearRecordedCalls();
         cKORBuyProcess::SetHoldForTest(true);
         cKOROnlineConfig::Get();
         delete cGUIMsgBoxHandler::GetIfCreated();
@@ -136,7 +136,7 @@ protected:
         cKORBuyProcess::SetHoldForTest(false);
         cKORStoreItemScreen::TablesSource() = s_DefaultSource;
         cQPGetPriceOfSKUProcess::sCachedProductInformation.removeAll();
-        Standins::adsRemoved = false;
+        TableCatalogue::adsRemoved = false;
         gTableInfoHolder.entries = m_Saved;
         gActiveTableID = -1;
         StringTable::destroyInstance();
@@ -211,10 +211,10 @@ protected:
     static std::vector<std::string> Calls()
     {
         std::vector<std::string> calls;
-        const Qv::DynamicArray<Qv::String> recorded = Standins::recordedCalls();
+        const Qv::DynamicArray<Qv::String> recorded = zztest::recordedCalls();
         for (int i = 0; i < recorded.getCount(); ++i)
             calls.push_back(Narrow(recorded[i]));
-        Standins::clearRecordedCalls();
+        zztest::clearRecordedCalls();
         return calls;
     }
     static int Count(const std::vector<std::string>& calls, const std::string& prefix)
@@ -273,7 +273,7 @@ TEST_F(StoreScreensTest, OwnershipGivesTheButtonsMarksAndTaps)
         SCOPED_TRACE(c.name);
         for (int id = 1; id <= 3; ++id)
             Own(id, c.owned[id - 1]);
-        Standins::adsRemoved = c.adsRemoved;
+        TableCatalogue::adsRemoved = c.adsRemoved;
         Open("KORStoreScreen");
         m_Driver->frame();
         cKORStoreScreen* store = Store();

@@ -18,7 +18,7 @@
 #include "Process/PlatformLib/ProcessManager.h"
 #include "Process/QanGameServer/QANGameServer.h"
 #include "Process/QanGameServer/QGSOnlineOperationBaseProcess.h"
-#include "Standins/StandinCalls.h"
+#include "support/callrecord.h"
 #include "TOV_GUI/Components/ButtonSetButton.h"
 #include "TOV_GUI/Events/ZoruzozGUIEvents.h"
 #include "TOV_GUI/GUIMsgBoxHandler.h"
@@ -100,7 +100,7 @@ protected:
         gActiveTableID = -1;
         StringTable::createInstance();
         m_Online.SetInternet(true);
-        Standins::clearRecordedCalls();
+        zztest::clearRecordedCalls();
     }
     void TearDown() override
     {

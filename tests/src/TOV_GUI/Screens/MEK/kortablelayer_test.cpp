@@ -23,7 +23,7 @@
 #include "Process/QanGameServer/QANGameServer.h"
 #include "Process/ZoruzozDownloadTableProcess.h"
 #include "TOV_GUI/EggUnlockProgress.h"
-#include "Standins/StandinCalls.h"
+#include "support/callrecord.h"
 #include "TOV_GUI/Components/KORTableIconButton.h"
 #include "TOV_GUI/Events/ZoruzozGUIEvents.h"
 #include "TOV_GUI/Screens/MEK/KORTableLayer.h"
@@ -142,7 +142,7 @@ protected:
         s.serverNow = [] { return PlatformLib::DateTime(); };
         s.rotationDisabled = [] { return F().rotationOff; };
         s.navigate = [](const char* screen) { F().navigations.push_back(screen); };
-        Standins::clearRecordedCalls();
+        zztest::clearRecordedCalls();
 
         m_Carousel = Qv::SharedPointer<cKORTableLayer>(new cKORTableLayer);
         m_Carousel->SetLayerName(Qv::PureString("KORTableLayer"));
@@ -353,7 +353,7 @@ TEST_F(KORTableLayerTest, ATapDecidesBetweenDownloadTableScreenStoreAndGoOnline)
         F().tables.m_Mode = c.eggMode ? Tables::ModeUnlockProgress : Tables::ModeRotation;
         EggUnlockProgressHandler().m_ProgressValidated = c.validated;
         F().navigations.clear();
-        Standins::clearRecordedCalls();
+        zztest::clearRecordedCalls();
         Tap(c.table);
         EXPECT_EQ(gActiveTableID, c.table);
         EXPECT_EQ(F().navigations.empty() ? "" : F().navigations.back(), c.navigation);

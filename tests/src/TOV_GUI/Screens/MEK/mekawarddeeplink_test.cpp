@@ -17,7 +17,7 @@
 #include "Process/QanGameServer/AccountSettings.h"
 #include "Process/QanGameServer/QANGameServer.h"
 #include "Process/QanGameServer/TOVConnectToQGSProcess.h"
-#include "Standins/AppServices.h"
+#include "_linux/AttributionClient.h"
 #include "TOV_GUI/Screens/MEK/MEKAwardBuyInTokenPopupScreen.h"
 #include "_linux/datafolder.h"
 #include "app_delegate.h"

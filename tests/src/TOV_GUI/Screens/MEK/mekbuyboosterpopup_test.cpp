@@ -13,7 +13,7 @@
 #include "GUI/GraphicsLib.h"
 #include "Process/Store/GetPriceOfSKUProcess.h"
 #include "_linux/PhoneStore.h"
-#include "Standins/StandinCalls.h"
+#include "support/callrecord.h"
 #include "TOV_GUI/GUIMsgBoxProcess.h"
 #include "TOV_GUI/Screens/MEK/MEKBuyBoosterPopupScreen.h"
 #include "TOV_GUI/Screens/MEK/MEKUseBoosterConfirmScreen.h"
@@ -27,7 +27,7 @@ using BuyPopup = cMEKBuyBoosterPopupScreen;
 int Recorded(const std::string& prefix)
 {
     int count = 0;
-    const Qv::DynamicArray<Qv::String> calls = Standins::recordedCalls();
+    const Qv::DynamicArray<Qv::String> calls = zztest::recordedCalls();
     for (int i = 0; i < calls.getCount(); ++i)
         count += Ascii(calls[i]).rfind(prefix, 0) == 0 ? 1 : 0;
     return count;
@@ -141,7 +141,7 @@ TEST_F(BuyBoosterPopupTest, ABoosterWithoutCodeClosesAtOnce)
 TEST_F(BuyBoosterPopupTest, TheLookedUpPriceIsTheCaptionThePurchasesPriceAndTheCancelEventsProduct)
 {
     Cache("zz.buyin5", "2,99 E");
-    Standins::clearRecordedCalls();
+    zztest::clearRecordedCalls();
     ASSERT_TRUE(OpenBooster(0, false));
     ASSERT_TRUE(UntilPriceShown());
     BuyPopup* popup = Popup();

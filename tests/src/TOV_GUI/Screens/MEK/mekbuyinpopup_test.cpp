@@ -19,7 +19,7 @@
 #include "Process/MEK/KOROnlineConfig.h"
 #include "Process/MEK/MEKBoosterHandler.h"
 #include "Process/MEK/MEKBuyBoosterProcess.h"
-#include "Standins/MetaGame.h"
+#include "Game/MetaGame.h"
 #include "TOV_GUI/GUIMsgBoxHandler.h"
 #include "TOV_GUI/GUIMsgBoxProcess.h"
 #include "TOV_GUI/Layers/GUIPopupScreenLayer.h"

@@ -16,8 +16,8 @@
 #include "Process/MEK/MEKBuyBoosterProcess.h"
 #include "Process/QanGameServer/QANGameServer.h"
 #include "Process/Store/AppStoreHandler.h"
-#include "Standins/FacebookHandler.h"
-#include "Standins/StandinCalls.h"
+#include "Process/Facebook/Session/FacebookHandler.h"
+#include "support/callrecord.h"
 #include "TOV_GUI/GUIMsgBoxHandler.h"
 #include "TOV_GUI/Layers/GUIPopupScreenLayer.h"
 #include "TOV_GUI/Screens/FacebookLinkWarning.h"
@@ -48,7 +48,7 @@ const char* const kSKUs = "Boosters = [ { Code = buyin SKUs = [ { ID = buyin5 Se
 size_t CallsOf(const char* name)
 {
     size_t count = 0;
-    for (const Qv::String& call : Standins::recordedCalls()) {
+    for (const Qv::String& call : zztest::recordedCalls()) {
         const std::string text(call.chars(), size_t(call.length()));
         count += text.rfind(name, 0) == 0 ? 1 : 0;
     }
@@ -79,7 +79,7 @@ protected:
         cMEKBoosterHandler::Get();
         metagametest::Deliver(metagametest::Package({{"mek_booster_sku_config.cfg", kSKUs}}));
         ASSERT_EQ(cMEKBoosterHandler::Get()->GetSKU(Qv::PureString("buyin"), -1).m_PackSize, 5);
-        Standins::clearRecordedCalls();
+        zztest::clearRecordedCalls();
     }
     void TearDown() override
     {
@@ -181,7 +181,7 @@ TEST_F(LinkWarningPurchaseTest, WithTheSettingOnOrALinkedAccountThePurchaseGoesS
     } cases[] = {{"do not show again", true, false}, {"linked account", false, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Standins::clearRecordedCalls();
+        zztest::clearRecordedCalls();
         userProfile.m_Facebook.socialLinkWarningSeen = c.seen ? 1 : 0;
         cFacebookHandler::Get()->SetLoginForTest(Qv::PureString(c.linked ? "fb42" : ""), Qv::PureString(""),
                                                  Qv::PureString(""));

@@ -15,7 +15,7 @@
 #include "base/memoryinputstream.h"
 #include "GUI/GUIScreen.h"
 #include "Process/MEK/MEKStartupAppProcess.h"
-#include "Standins/StandinCalls.h"
+#include "support/callrecord.h"
 #include "TOV_GUI/Components/ButtonSetButton.h"
 #include "TOV_GUI/Components/MenuButtonComponent.h"
 #include "TOV_GUI/Components/SPTableSwitchComponent.h"
@@ -103,7 +103,7 @@ protected:
     void SetUp() override
     {
         StringTable::createInstance();
-        Standins::clearRecordedCalls();
+        zztest::clearRecordedCalls();
         m_Catalogue = std::make_unique<zzgui::TestCatalogue>();
     }
     void TearDown() override
@@ -373,12 +373,12 @@ TEST_F(MEKTableScreenTest, TheSelectorStartsItsGameTypeOnTheChosenTable)
             dynamic_cast<cSPTableSwitchComponent*>(selector->GetComponentGroup()->GetComponent(0));
         ASSERT_NE(tableSwitch, nullptr);
         tableSwitch->m_SelectedTable = c.selected;
-        Standins::clearRecordedCalls();
+        zztest::clearRecordedCalls();
         selector->OnComponentEvent(0, 0);
         selector->OnComponentEvent(1002, 1);
-        EXPECT_TRUE(Standins::recordedCalls().isEmpty());
+        EXPECT_TRUE(zztest::recordedCalls().isEmpty());
         selector->OnComponentEvent(1002, 0);
-        const Qv::DynamicArray<Qv::String> calls = Standins::recordedCalls();
+        const Qv::DynamicArray<Qv::String> calls = zztest::recordedCalls();
         ASSERT_EQ(calls.getCount(), 1);
         EXPECT_EQ(std::string(calls[0].chars(), size_t(calls[0].length())), c.call);
         Open("Other", 0);

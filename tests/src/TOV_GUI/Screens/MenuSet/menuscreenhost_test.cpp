@@ -9,7 +9,7 @@
 
 #include "TOV_GUI/Screens/ZIR2/SettingsScreens.h"
 #include "TOV_GUI/Screens/ZIR2/MenuScreen.h"
-#include "Standins/StandinCalls.h"
+#include "support/callrecord.h"
 #include "menuset_kit.h"
 
 namespace {

@@ -25,7 +25,7 @@
 #include "TOV_GUI/Screens/ZIR2/BookPaneDialSwitch.h"
 #include "TOV_GUI/Screens/ZIR2/BookScreen.h"
 #include "GUI/Movie/GUIQVModelNode.h"
-#include "Standins/StandinCalls.h"
+#include "support/callrecord.h"
 #include "render/effectmaterial.h"
 #include "GUI/Movie/GUIQVPlaneNode.h"
 #include "scene/transformablekinds.h"
@@ -703,7 +703,7 @@ TEST_F(BookScreenTest, PortraitPicturesWhenTheBookAsksForThem)
 
 TEST_F(BookScreenTest, TheGuidesBookReportsEachNewPageAndShowsNoPicture)
 {
-    Standins::clearRecordedCalls();
+    zztest::clearRecordedCalls();
     cBookScreen* book = Open("Guide", "B");
     EXPECT_TRUE(book->IsGuide());
     EXPECT_EQ(book->GetImageHolder(), nullptr);
@@ -712,7 +712,7 @@ TEST_F(BookScreenTest, TheGuidesBookReportsEachNewPageAndShowsNoPicture)
     // The page already on view again: not reported twice.
     book->ActivatePage(1);
     std::vector<std::string> reports;
-    for (const Qv::String& call : Standins::recordedCalls())
+    for (const Qv::String& call : zztest::recordedCalls())
         if (S(call).rfind("cTableGuidePageChangedEvent", 0) == 0)
             reports.push_back(S(call));
     EXPECT_EQ(reports, (std::vector<std::string>{"cTableGuidePageChangedEvent 0", "cTableGuidePageChangedEvent 1"}));

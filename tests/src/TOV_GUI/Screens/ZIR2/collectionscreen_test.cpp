@@ -22,7 +22,7 @@
 #include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"
 #include "Events/Telemetry/TelemetryCatalogue.h"
 #include "user_profile.h"
-#include "Standins/StandinCalls.h"
+#include "support/callrecord.h"
 #include "TOV_GUI/Screens/ZIR2/Collection/TableRestore.h"
 #include "TOV_GUI/Components/ButtonSetButton.h"
 #include "TOV_GUI/Components/TableCollectionComponent.h"
@@ -70,7 +70,7 @@ std::string Ascii(const Qv::PureUcs2& text)
 
 bool Recorded(const std::string& call)
 {
-    const Qv::DynamicArray<Qv::String> calls = Standins::recordedCalls();
+    const Qv::DynamicArray<Qv::String> calls = zztest::recordedCalls();
     for (Qv::s32 i = 0; i < calls.getCount(); ++i)
         if (std::string(calls[i].chars() ? calls[i].chars() : "", size_t(calls[i].length())) == call)
             return true;
@@ -151,7 +151,7 @@ protected:
     void SetUp() override
     {
         Titles().clear();
-        Standins::clearRecordedCalls();
+        zztest::clearRecordedCalls();
         gApplet.SetGameDataPath(Qv::PureString(ZZ_PROGRAM_DATA_DIR));
         StringTable::createInstance();
         m_Catalogue = std::make_unique<Catalogue>();
@@ -408,7 +408,7 @@ TEST_F(CollectionScreenTest, APressedTableOpensByTheFirstRuleThatApplies)
         SCOPED_TRACE(c.name);
         cCollectionScreen* screen = ShowCollection();
         ASSERT_NE(screen, nullptr);
-        Standins::clearRecordedCalls();
+        zztest::clearRecordedCalls();
         cTableInfoBase* entry = Entry(c.table);
         ASSERT_NE(entry, nullptr);
         entry->state = c.state;
@@ -489,11 +489,11 @@ TEST_F(CollectionScreenTest, AGroupOpensItsScreenAndBackSelectsTheGroupAgain)
     EXPECT_GE(group->GetGrid()->FindComponentByCtxID(Catalogue::StoreTable), 0);
     EXPECT_LT(group->GetGrid()->FindComponentByCtxID(Catalogue::BaseTable), 0);
     // The store button has no action.
-    Standins::clearRecordedCalls();
+    zztest::clearRecordedCalls();
     group->OnComponentEvent(0, cCollectionGroupScreen::StoreId);
     m_Driver->frames(3);
     EXPECT_EQ(Current(), "CollectionGroupScreen");
-    EXPECT_EQ(Standins::recordedCalls().getCount(), 0);
+    EXPECT_EQ(zztest::recordedCalls().getCount(), 0);
 
     // Back: the group entry is selected again.
     group->OnDefaultBack();

@@ -11,7 +11,7 @@
 #include "GUI/RTISystem/ClassRTI.h"
 #include "GUI/RTISystem/RTIProperty.h"
 #include "GUI/RTISystem/SQVM.h"
-#include "Standins/StandinCalls.h"
+#include "support/callrecord.h"
 #include "TOV_GUI/Screens/RunningTableGame.h"
 #include "TOV_GUI/Screens/ZIR2/HSResultScreen.h"
 #include "hotseat_result.h"
@@ -124,7 +124,7 @@ public:
 std::string Starts()
 {
     std::string out;
-    for (const Qv::String& recorded : Standins::recordedCalls()) {
+    for (const Qv::String& recorded : zztest::recordedCalls()) {
         const std::string call(recorded.chars(), size_t(recorded.length()));
         if (call.rfind("cMEKStartGameBaseProcess::Create", 0) == 0)
             out += (out.empty() ? "" : ", ") + call;
@@ -158,7 +158,7 @@ TEST(HSResultScreenHandler, TheTableFillsThePlayersAndRestartFollowsTheGameType)
     };
     for (const Case& c : cases) {
         TypedTableGame game(c.type);
-        Standins::clearRecordedCalls();
+        zztest::clearRecordedCalls();
         screen.OnComponentEvent(0, cHSResultScreen::RestartButton);
         EXPECT_EQ(Starts(), c.start) << c.type;
     }

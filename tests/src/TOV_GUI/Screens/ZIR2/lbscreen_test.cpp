@@ -25,7 +25,7 @@
 #include "Process/MEK/MEKUserData.h"
 #include "Process/PlatformLib/Net/ScoreboardCache.h"
 #include "Process/PlatformLib/Net/UserNameString.h"
-#include "Standins/FacebookHandler.h"
+#include "Process/Facebook/Session/FacebookHandler.h"
 #include "TOV_GUI/Screens/ZIR2/ScoreboardViewer.h"
 #include "TOV_GUI/Components/TableSwitchInterface.h"
 #include "TOV_GUI/Layers/TOVScreenLayer.h"

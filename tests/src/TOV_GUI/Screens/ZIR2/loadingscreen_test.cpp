@@ -26,8 +26,8 @@
 #include "GUI/Movie/GUIQVPlaneNode.h"
 #include "GUI/Movie/GUIQVTextNode.h"
 #include "GUI/RTISystem/SQVM.h"
-#include "Standins/FrameStep.h"
-#include "Standins/StandinCalls.h"
+#include "TOV_GUI/Events/MetricStatistics.h"
+#include "support/callrecord.h"
 #include "TOV_GUI/Layers/TOVScreenLayer.h"
 #include "TOV_GUI/Screens/RunningTableGame.h"
 #include "TOV_GUI/Screens/ZIR2/LoadingScreen.h"
@@ -198,7 +198,7 @@ protected:
         ASSERT_NE(m_Layer, nullptr);
         m_Layer->Activate(Qv::PureString("Home"), 0);
         ASSERT_TRUE(UntilActive("Home"));
-        Standins::clearRecordedCalls();
+        zztest::clearRecordedCalls();
     }
     void TearDown() override
     {
@@ -254,7 +254,7 @@ protected:
     static int Recorded(const std::string& text)
     {
         int count = 0;
-        for (const Qv::String& call : Standins::recordedCalls())
+        for (const Qv::String& call : zztest::recordedCalls())
             if (std::string(call.chars(), size_t(call.length())) == text)
                 ++count;
         return count;

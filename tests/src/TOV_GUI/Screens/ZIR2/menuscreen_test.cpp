@@ -11,7 +11,7 @@
 #include "GUI/RTISystem/EventEmitter.h"
 #include "GUI/RTISystem/SQVM.h"
 #include "TOV_GUI/Screens/StartGameProcess.h"
-#include "Standins/StandinCalls.h"
+#include "support/callrecord.h"
 #include "TOV_GUI/Screens/ZIR2/MenuScreen.h"
 #include "TOV_GUI/Screens/ZIR2/TableScreen.h"
 #include "applet.h"
@@ -65,7 +65,7 @@ protected:
             return PlatformLib::PPtr<PlatformLib::Process>(new IdleProcess);
         };
         cMEKStartGameBaseProcess::SetStarter(&RecordStart);
-        Standins::clearRecordedCalls();
+        zztest::clearRecordedCalls();
     }
     void TearDown() override
     {

@@ -19,7 +19,7 @@
 #include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"
 #include "string_table.h"
 #include "Process/MEK/KOROnlineConfig.h"
-#include "Standins/StandinCalls.h"
+#include "support/callrecord.h"
 #include "TOV_GUI/Screens/StorePurchases.h"
 #include "TOV_GUI/Components/ButtonSetButton.h"
 #include "TOV_GUI/Layers/GUIPopupScreenLayer.h"
@@ -60,7 +60,7 @@ cPreviewTableInfo* Preview(int contextId)
 std::vector<std::string> Purchases()
 {
     std::vector<std::string> calls;
-    for (const Qv::String& call : Standins::recordedCalls()) {
+    for (const Qv::String& call : zztest::recordedCalls()) {
         const std::string text(call.chars(), size_t(call.length()));
         if (text.rfind("cBuy", 0) == 0 || text.rfind("cKORBuyProcess", 0) == 0)
             calls.push_back(text);
@@ -87,7 +87,7 @@ protected:
         store->PLTID = 33;
         cZoruzozWatchTrailerEvent::s_ClassRTI.GetEvent().RegisterEventHandler(
             Qv::Delegate<void(cObjectPtr)>::create<&TrailerListener::OnEvent>(&m_Trailers));
-        Standins::clearRecordedCalls();
+        zztest::clearRecordedCalls();
     }
     void TearDown() override
     {
@@ -393,7 +393,7 @@ TEST_F(OfferPopupTest, PackSaleBuyClosesAndBuysOnlyAPackThatCanBeBought)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.table) + (c.leaves ? " leaving" : ""));
-        Standins::clearRecordedCalls();
+        zztest::clearRecordedCalls();
         const PlatformLib::PPtr<cPackSaleMsgBoxInstance> popup = Open(new cPackSaleMsgBoxInstance(c.table));
         ASSERT_TRUE(UntilShown("PackSaleScreen"));
         auto* handler = Handler<cPackSaleScreen>("PackSaleScreen");
@@ -519,7 +519,7 @@ TEST_F(OfferPopupTest, TableOfferBuyClosesAndBuysOnlyATableThatCanBeBought)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.table);
-        Standins::clearRecordedCalls();
+        zztest::clearRecordedCalls();
         const PlatformLib::PPtr<cPushNotifUpsellMsgBoxInstance> popup =
             Open(new cPushNotifUpsellMsgBoxInstance(c.table, Qv::String("n1"), 1, false));
         ASSERT_TRUE(UntilShown("PushNotifUpsellScreen"));
@@ -804,7 +804,7 @@ TEST_F(OfferPopupTest, MultiOfferTapsOnAShownPanelKeepItOpen)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.where));
-        Standins::clearRecordedCalls();
+        zztest::clearRecordedCalls();
         m_Trailers.ids.clear();
         const PlatformLib::PPtr<cMultiPushNotifUpsellMsgBoxInstance> popup = OpenMulti({"offer3"});
         ASSERT_TRUE(UntilShown("MultiPushNotifUpsellScreen"));

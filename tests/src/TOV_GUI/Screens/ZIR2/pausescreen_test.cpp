@@ -17,8 +17,8 @@
 #include "GUI/Layout/GUILayoutLinear.h"
 #include "GUI/GUI.h"
 #include "GUI/GUIScreen.h"
-#include "Standins/FrameStep.h"
-#include "Standins/StandinCalls.h"
+#include "TOV_GUI/Events/MetricStatistics.h"
+#include "support/callrecord.h"
 #include "TOV_GUI/Components/ButtonSetButton.h"
 #include "TOV_GUI/Components/MenuButtonComponent.h"
 #include "TOV_GUI/GUIMsgBoxHandler.h"
@@ -76,7 +76,7 @@ std::string Without(std::string movie, const std::string& name)
 int Count(const char* call)
 {
     int n = 0;
-    for (const Qv::String& recorded : Standins::recordedCalls())
+    for (const Qv::String& recorded : zztest::recordedCalls())
         if (std::string(recorded.chars(), size_t(recorded.length())).rfind(call, 0) == 0)
             ++n;
     return n;
@@ -127,7 +127,7 @@ protected:
 
     void Start()
     {
-        Standins::clearRecordedCalls();
+        zztest::clearRecordedCalls();
         m_Driver = std::make_unique<zzgui::GuiFrameDriver>(Packages());
         auto* menu = new zzgui::TestMenuObject;
         const bool created = menu->CreateFrom(Qv::PureString("pause_test_menu.cfg"));
@@ -347,7 +347,7 @@ TEST_F(PauseScreenTest, RestartAndOperatorMenuAskOnlyWhenSomethingIsLost)
         const char* question;
     };
     for (const Case& c : {Case{false, "RESTARTGAME_REALLY"}, Case{true, "RESTARTGAME_REALLY_W_BOOSTER"}}) {
-        Standins::clearRecordedCalls();
+        zztest::clearRecordedCalls();
         game.inProgress = true;
         game.booster = c.booster;
         screen->OnComponentEvent(0, cPauseScreen::RestartId);
@@ -372,7 +372,7 @@ TEST_F(PauseScreenTest, RestartAndOperatorMenuAskOnlyWhenSomethingIsLost)
     game.inProgress = false;
     game.booster = false;
     game.calls.clear();
-    Standins::clearRecordedCalls();
+    zztest::clearRecordedCalls();
     screen->OnComponentEvent(0, cPauseScreen::RestartId);
     EXPECT_EQ(Box(), "");
     EXPECT_EQ(Count("cMEKStartGameBaseProcess::Create"), 1);
@@ -383,7 +383,7 @@ TEST_F(PauseScreenTest, RestartAndOperatorMenuAskOnlyWhenSomethingIsLost)
     EXPECT_EQ(game.calls, (std::vector<std::string>{"OpenOperatorMenu"}));
 
     // Releases and other kinds do nothing.
-    Standins::clearRecordedCalls();
+    zztest::clearRecordedCalls();
     screen->OnComponentEvent(1, cPauseScreen::RestartId);
     screen->OnComponentEvent(0, 99);
     EXPECT_EQ(Box(), "");
@@ -414,7 +414,7 @@ TEST_F(PauseScreenTest, ResumeFiresTheEventAndHomeInTheSameFrameBlocksIt)
     Show("Type0");
     screen->OnComponentEvent(0, cPauseScreen::ResumeId);
     EXPECT_EQ(Count("cZoruzozResumeGameEvent"), 1);
-    Standins::clearRecordedCalls();
+    zztest::clearRecordedCalls();
     // Home (a game in progress asks first), then back in the same frame.
     game.inProgress = true;
     screen->OnComponentEvent(0, cPauseScreen::HomeShortcutId);
@@ -445,7 +445,7 @@ TEST_F(PauseScreenTest, ButtonCodesResumeOrGoHome)
     };
     const Case cases[] = {{1, 0, true, 1}, {12, 0, true, 1}, {3, 0, true, 0}, {1, 2, false, 0}, {5, 0, false, 0}};
     for (const Case& c : cases) {
-        Standins::clearRecordedCalls();
+        zztest::clearRecordedCalls();
         GUI::sButtonEventData event;
         event.m_Button = c.code;
         event.m_Type = c.type;

@@ -15,7 +15,7 @@
 #include "GUI/GUI.h"
 #include "GUI/GUIScreen.h"
 #include "Process/QP/ZoruzozOSKDialogProcess.h"
-#include "Standins/FBPublishProcesses.h"
+#include "Process/Facebook/Session/FBPublishProcesses.h"
 #include "TOV_GUI/Layers/TOVScreenLayer.h"
 #include "TOV_GUI/Screens/ZIR2/PublishToFBScreen.h"
 #include "base/memoryinputstream.h"

@@ -9,9 +9,9 @@
 
 #include "GUI/RTISystem/ClassRTI.h"
 #include "GUI/RTISystem/SQVM.h"
-#include "Standins/GameShell.h"
+#include "Game/TOVGame.h"
 #include "TOV_GUI/Events/ScreenEvents.h"
-#include "Standins/StandinCalls.h"
+#include "support/callrecord.h"
 #include "../screentestkit.h"
 
 namespace {
@@ -45,9 +45,9 @@ protected:
     {
         gSQVM.Init();
         cClassRTIRegistry::GetInstance()->Initialize();
-        Standins::clearRecordedCalls();
+        zztest::clearRecordedCalls();
     }
-    void TearDown() override { Standins::gameType = 0; }
+    void TearDown() override { TableGame::gameType = 0; }
 };
 
 TEST_F(ScreenEventsTest, TheTableLoadedEventFiresOncePerTiming)
@@ -85,9 +85,9 @@ TEST_F(ScreenEventsTest, EventsRecordTheirValues)
     cRateUsLaterEvent(7, 8).Trigger();
     cRateUsNeverEvent(9000000000LL, 1).Trigger();
     cZoruzozRestartTableEvent().Trigger();
-    Standins::gameType = 0;
+    TableGame::gameType = 0;
     cZoruzozResumeGameEvent::Trigger();
-    Standins::gameType = 3;
+    TableGame::gameType = 3;
     cZoruzozResumeGameEvent::Trigger();
     EXPECT_EQ(Calls(), (std::vector<std::string>{
                            "cLeaderboardFilterChangedEvent 12 2 5", "cLeaderboardFilterChangedEvent 12 Friends",

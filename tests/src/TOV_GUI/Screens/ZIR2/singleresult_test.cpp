@@ -7,7 +7,7 @@
 #include <string>
 
 #include "Process/FriendsLBInfoHolder.h"
-#include "Standins/GameShell.h"
+#include "Game/TOVGame.h"
 #include "Process/ZoruzozFinishSingleGameProcess.h"
 #include "TOV_GUI/GUISFX.h"
 #include "TOV_GUI/Screens/ZIR2/SingleResultLBDesc.h"

@@ -12,7 +12,7 @@
 #include "../screentestkit.h"
 #include "Process/FriendsLBInfoHolder.h"
 #include "Process/MEK/MEKStatHandler.h"
-#include "Standins/FacebookHandler.h"
+#include "Process/Facebook/Session/FacebookHandler.h"
 #include "TOV_GUI/Screens/ZIR2/SingleResultLBDesc.h"
 #include "base/ucs2.h"
 #include "net.h"

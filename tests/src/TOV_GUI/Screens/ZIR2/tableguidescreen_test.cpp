@@ -14,7 +14,7 @@
 #include "CFrond/Common/DataBuffer.h"
 #include "GUI/GUI.h"
 #include "GUI/GUIScreen.h"
-#include "Standins/StandinCalls.h"
+#include "support/callrecord.h"
 #include "TOV_GUI/Layers/TOVScreenLayer.h"
 #include "TOV_GUI/Screens/RunningTableGame.h"
 #include "TOV_GUI/Screens/ZIR2/BookPaneDialSwitch.h"

@@ -12,7 +12,7 @@
 #include "Process/PlatformLib/ProcessManager.h"
 #include "Process/QPSkillzGameProcess.h"
 #include "TOV_GUI/Screens/RestorePurchases.h"
-#include "Standins/StandinCalls.h"
+#include "support/callrecord.h"
 #include "../screentestkit.h"
 
 namespace {
@@ -21,7 +21,7 @@ using zzscreens::Calls;
 
 TEST(TableStoreProcesses, EachRecordsItsStartAndEndsAtItsFirstStep)
 {
-    Standins::clearRecordedCalls();
+    zztest::clearRecordedCalls();
     PlatformLib::PPtr<PlatformLib::Process> processes[] = {
         PlatformLib::PPtr<PlatformLib::Process>(cKORUpdateTableProcess::Create(12)),
         PlatformLib::PPtr<PlatformLib::Process>(cDeleteTableProcess::Create(13)),
@@ -39,7 +39,7 @@ TEST(TableStoreProcesses, EachRecordsItsStartAndEndsAtItsFirstStep)
 
 TEST(TableStoreProcesses, TheTournamentGameRunsDoingNothingUntilStopped)
 {
-    Standins::clearRecordedCalls();
+    zztest::clearRecordedCalls();
     const PlatformLib::PPtr<cQPSkillzGameProcess> game(new cQPSkillzGameProcess());
     EXPECT_EQ(game->GetName(), Qv::PureString("cSkillzGameProcess"));
     for (int i = 0; i < 10; ++i)

@@ -16,11 +16,11 @@
 #include "GUI/GUIInputData.h"
 #include "GUI/GUIScreen.h"
 #include "GUI/Movie/GameGUIQVAnim.h"
-#include "Standins/GameShell.h"
+#include "Game/TOVGame.h"
 #include "Process/QanGameServer/Config/QGSOnlineConfigBase.h"
 #include "TOV_GUI/Screens/ZIR2/MenuScreen.h"
 #include "Events/SessionEvents.h"
-#include "Standins/StandinCalls.h"
+#include "support/callrecord.h"
 #include "TOV_GUI/Events/ZoruzozGUIEvents.h"
 #include "TOV_GUI/GUIMsgBoxProcess.h"
 #include "TOV_GUI/GUISkinHandler.h"
@@ -480,12 +480,12 @@ TEST_F(TutorialLayerTest, TheOfferBeforeAGameWaitsForTheWalkThrough)
     offered = 0;
     auto started = [] {
         int n = 0;
-        for (const Qv::String& call : Standins::recordedCalls())
+        for (const Qv::String& call : zztest::recordedCalls())
             if (Qv::PureString(call).firstIndexOf(Qv::PureString("cMEKStartGameBaseProcess::Create")) == 0)
                 ++n;
         return n;
     };
-    Standins::clearRecordedCalls();
+    zztest::clearRecordedCalls();
     cMenuScreen screen;
     screen.StartGame(0);
     ASSERT_NE(UntilBox(), nullptr) << "the offer opened the walk-through";

@@ -18,7 +18,7 @@
 #include "Process/ZoruzozKingInfoHolder.h"
 #include "Process/TextureManager.h"
 #include "TOV_GUI/EggUnlockProgress.h"
-#include "Standins/FacebookHandler.h"
+#include "Process/Facebook/Session/FacebookHandler.h"
 #include "TOV_GUI/InfoPane/ChallengePane.h"
 #include "TOV_GUI/InfoPane/MEK/KOREggsUnlockProgressPane.h"
 #include "TOV_GUI/InfoPane/ZoruzozKingPane.h"

@@ -14,8 +14,8 @@
 #include "GUI/Components/GUIAreaLayoutComponent.h"
 #include "GUI/Components/LabelComponents.h"
 #include "GUI/GUIScreen.h"
-#include "Standins/GameShell.h"
-#include "Standins/StandinCalls.h"
+#include "Game/TOVGame.h"
+#include "support/callrecord.h"
 #include "TOV_GUI/Components/ButtonSetButton.h"
 #include "TOV_GUI/GUISkinHandler.h"
 #include "TOV_GUI/Layers/TOVScreenLayer.h"
@@ -178,9 +178,9 @@ TEST(ResultScreensDrawing, AFinishedSingleGameEndsOnTheResultScreenOffline)
     screen->GetNavigationLayout().OnButtonEvent(other);
     menu.driver->frames(30);
     ASSERT_TRUE(home->IsFocused());
-    Standins::clearRecordedCalls();
+    zztest::clearRecordedCalls();
     EXPECT_TRUE(result->OnButtonEvent(press));
-    const Qv::DynamicArray<Qv::String> calls = Standins::recordedCalls();
+    const Qv::DynamicArray<Qv::String> calls = zztest::recordedCalls();
     for (Qv::s32 i = 0; i < calls.getCount(); ++i)
         EXPECT_EQ(std::string(calls[i].chars(), size_t(calls[i].length())).find("RestartTable"), std::string::npos)
             << "accept on the focused Main menu restarted the table";
@@ -307,7 +307,7 @@ struct WindowSize {
 };
 constexpr WindowSize kWindows[] = {{800, 480}, {1280, 720}, {480, 800}};
 
-TEST(ResultScreensLayout, TheSingleResultsTextsFitAndItsButtonsStandInsideTheWindow)
+TEST(ResultScreensLayout, TheSingleResultsTextsFitAndItsButtonsStayInsideTheWindow)
 {
     for (const WindowSize& window : kWindows) {
         SCOPED_TRACE(std::to_string(window.width) + "x" + std::to_string(window.height));
@@ -338,7 +338,7 @@ TEST(ResultScreensLayout, TheSingleResultsTextsFitAndItsButtonsStandInsideTheWin
     }
 }
 
-TEST(ResultScreensLayout, TheHotSeatCardsAndButtonsStandInsideTheWindow)
+TEST(ResultScreensLayout, TheHotSeatCardsAndButtonsStayInsideTheWindow)
 {
     for (const WindowSize& window : kWindows) {
         SCOPED_TRACE(std::to_string(window.width) + "x" + std::to_string(window.height));

@@ -32,7 +32,7 @@
 #include "scene/model.h"
 #include "scene/transformablekinds.h"
 #include "TOV_GUI/Screens/ZIR2/MenuScreen.h"
-#include "Standins/StandinCalls.h"
+#include "support/callrecord.h"
 #include "TOV_GUI/Components/MenuButtonComponent.h"
 #include "TOV_GUI/GUISkinHandler.h"
 #include "TOV_GUI/Layers/GUIMsgBoxLayer.h"
@@ -83,7 +83,7 @@ zzgui::GuiPackages& RootMenuPackages()
 
 bool Recorded(const std::string& prefix)
 {
-    const Qv::DynamicArray<Qv::String> calls = Standins::recordedCalls();
+    const Qv::DynamicArray<Qv::String> calls = zztest::recordedCalls();
     for (Qv::s32 i = 0; i < calls.getCount(); ++i) {
         const std::string call(calls[i].chars() ? calls[i].chars() : "", size_t(calls[i].length()));
         if (call.rfind(prefix, 0) == 0)
@@ -206,13 +206,13 @@ TEST(RootMenuDrawing, PlayIsLaidOutByTheMenuSetAndStartsAGame)
 
     // "Play": the screen's single game through the tutorial offer.
     userProfile.m_AA.m_Values.flags[UserProfileAASection::kFirstTutorialDone] = 1;
-    Standins::clearRecordedCalls();
+    zztest::clearRecordedCalls();
     play->GenerateEvent(0);
     EXPECT_EQ(root->GetGameType(), 0);
     menu.driver->frames(3);
     EXPECT_TRUE(Recorded("cMEKStartGameBaseProcess::Create " + std::to_string(gActiveTableID) + " 0 "));
     // "Hot seat": a game of two at one device.
-    Standins::clearRecordedCalls();
+    zztest::clearRecordedCalls();
     menu.button(1)->GenerateEvent(0);
     EXPECT_EQ(root->GetGameType(), 2);
     menu.driver->frames(3);
@@ -453,7 +453,7 @@ TEST(RootMenuDrawing, HotSeatOffersTwoToFourPlayers)
         SCOPED_TRACE(count);
         auto* option = dynamic_cast<cMenuButtonComponent*>(players->GetMenuHost().GetPool()[count - 2]);
         ASSERT_NE(option, nullptr);
-        Standins::clearRecordedCalls();
+        zztest::clearRecordedCalls();
         option->GenerateEvent(0);
         EXPECT_EQ(players->GetGameType(), count);
         menu.driver->frames(3);

@@ -12,7 +12,7 @@
 
 #include "GUI/GUIScreen.h"
 #include "Process/MEK/MEKStatHandler.h"
-#include "Standins/FacebookHandler.h"
+#include "Process/Facebook/Session/FacebookHandler.h"
 #include "TOV_GUI/Components/MenuButtonComponent.h"
 #include "TOV_GUI/GUISkinHandler.h"
 #include "TOV_GUI/Layers/TOVScreenLayer.h"

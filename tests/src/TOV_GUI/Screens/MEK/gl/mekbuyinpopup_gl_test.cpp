@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "GUI/GUIScreen.h"
-#include "Standins/MetaGame.h"
+#include "Game/MetaGame.h"
 #include "TOV_GUI/GUIMsgBoxHandler.h"
 #include "TOV_GUI/Layers/GUIPopupScreenLayer.h"
 #include "TOV_GUI/Screens/MEK/MEKBoosterComponent.h"

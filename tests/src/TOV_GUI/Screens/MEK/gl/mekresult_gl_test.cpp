@@ -16,8 +16,8 @@
 
 #include "GUI/GUIScreen.h"
 #include "Process/FriendsLBInfoHolder.h"
-#include "Standins/FacebookHandler.h"
-#include "Standins/GameShell.h"
+#include "Process/Facebook/Session/FacebookHandler.h"
+#include "Game/TOVGame.h"
 #include "TOV_GUI/GUISkinHandler.h"
 #include "TOV_GUI/Layers/TOVScreenLayer.h"
 #include "TOV_GUI/Screens/MEK/MEKDetailedSingleResultScreen.h"

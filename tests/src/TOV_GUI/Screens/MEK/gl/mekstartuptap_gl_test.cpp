@@ -18,7 +18,7 @@
 #include "GUI/Movie/GUIQVMovieNodeOwner.h"
 #include "Process/MEK/MEKStartupAppProcess.h"
 #include "Process/ZoruzozDownloadTableProcess.h"
-#include "Standins/StandinCalls.h"
+#include "support/callrecord.h"
 #include "TOV_GUI/GUIMsgBoxHandler.h"
 #include "TOV_GUI/Layers/GUIMsgBoxLayer.h"
 #include "TOV_GUI/Layers/TOVScreenLayer.h"
@@ -71,7 +71,7 @@ protected:
     void SetUp() override
     {
         StringTable::createInstance();
-        Standins::clearRecordedCalls();
+        zztest::clearRecordedCalls();
         cStartupPaidAppProcess::ONPROGRESS = false;
         // Base table 3 is only a preview in the store: the one to fetch.
         m_Catalogue = std::make_unique<zzgui::TestCatalogue>();
@@ -175,7 +175,7 @@ TEST_F(StartupTap, AClickOnYesStartsTheDownloadWithoutAskingAgainAndNoEndsIt)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Standins::clearRecordedCalls();
+        zztest::clearRecordedCalls();
         PlatformLib::PPtr<PlatformLib::Process> process(ClickDownload());
         ASSERT_NE(process.Get(), nullptr);
         const cGUIMsgBoxInstance* question = m_Box->GetShownInstance();
@@ -193,7 +193,7 @@ TEST_F(StartupTap, AClickOnYesStartsTheDownloadWithoutAskingAgainAndNoEndsIt)
         ASSERT_TRUE(process->IsEnded());
         EXPECT_EQ(process->GetErrorCode(), c.error);
         std::vector<std::string> calls;
-        const Qv::DynamicArray<Qv::String> recorded = Standins::recordedCalls();
+        const Qv::DynamicArray<Qv::String> recorded = zztest::recordedCalls();
         for (int i = 0; i < recorded.getCount(); ++i)
             calls.emplace_back(recorded[i].chars(), size_t(recorded[i].length()));
         EXPECT_EQ(calls, c.calls);

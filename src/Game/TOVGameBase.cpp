@@ -1,6 +1,6 @@
-#include "Standins/GameShell.h"
+#include "Game/TOVGame.h"
 
-#include "Standins/StandinCalls.h"
+#include "Process/PlatformLib/CallObserver.h"
 #include "base/embeddedstring.h"
 #include "base/format.h"
 
@@ -20,7 +20,7 @@ void BuyInHandler::SetFactory(Factory factory)
 
 void BuyInHandler::StartPurchase()
 {
-    Standins::recordCall("BuyInHandler::StartPurchase");
+    PlatformLib::ReportCall("BuyInHandler::StartPurchase");
     inProgress = true;
     finished = false;
 }
@@ -29,7 +29,7 @@ void BuyInHandler::OnGameStarted(int gameType, bool flag)
 {
     Qv::EmbeddedString<128> text;
     text.format("BuyInHandler::OnGameStarted %n %n", Qv::fs32(gameType), Qv::fbool(flag));
-    Standins::recordCall(text);
+    PlatformLib::ReportCall(text);
 }
 
 namespace {
@@ -50,24 +50,24 @@ cTOVGame::~cTOVGame()
 
 void cTOVGame::Init()
 {
-    Standins::recordCall("cTOVGame::Init");
+    PlatformLib::ReportCall("cTOVGame::Init");
 }
 
 void cTOVGame::Destroy() {}
 
 void cTOVGame::InitGameConfig()
 {
-    Standins::recordCall("cTOVGame::InitGameConfig");
+    PlatformLib::ReportCall("cTOVGame::InitGameConfig");
 }
 
 void cTOVGame::OnGameDataLoaded()
 {
-    Standins::recordCall("cTOVGame::OnGameDataLoaded");
+    PlatformLib::ReportCall("cTOVGame::OnGameDataLoaded");
 }
 
 void cTOVGame::OnStartupFinished()
 {
-    Standins::recordCall("cTOVGame::OnStartupFinished");
+    PlatformLib::ReportCall("cTOVGame::OnStartupFinished");
     cStartupFinishedEvent().Trigger();
 }
 
@@ -76,7 +76,7 @@ void cTOVGame::OnSingleGameEnd(TableInfo*, Qv::s64 score, Qv::s64 bestOneMinute,
     Qv::EmbeddedString<256> text;
     text.format("cTOVGame::OnSingleGameEnd %n %n %n %n", Qv::fs64(score), Qv::fs64(bestOneMinute),
                 Qv::fs64(scoreSpeed), Qv::fs32(legalState));
-    Standins::recordCall(text);
+    PlatformLib::ReportCall(text);
 }
 
 void cTOVGame::OnGameFlowDestroyed() {}

@@ -2,7 +2,7 @@
 // What the start-up pop-ups need of the meta-game services: the process that
 // introduces buy-in tokens to the player. The start-up makes it through
 // Create: the meta-game's process once its start-up installed the factory;
-// else (programs without the meta-game) this base, which is recorded and
+// else (programs without the meta-game) this base, which reports itself and
 // finishes at once. The splash's server parameter "LogoSkippable" is the
 // telemetry catalogue's (included here for the start-up's users).
 #include "Process/PlatformLib/Process.h"

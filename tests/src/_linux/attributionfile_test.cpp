@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "Standins/AppServices.h"
+#include "_linux/AttributionClient.h"
 #include "support/testsupport.h"
 
 namespace {
@@ -18,13 +18,13 @@ TEST(AttributionFile, ReadsTheLinesOfAPlainNameInTheDocumentsFolder)
                                   "media_source\r\n\ncampaign_buyin_x\n" + std::string(1025, 'a') + "\n" +
                                       std::string(1024, 'b') + "\nlast"));
     std::vector<std::string> texts;
-    ASSERT_TRUE(Standins::readAttributionFile(documents.path(), "links.txt", texts));
+    ASSERT_TRUE(Attribution::readAttributionFile(documents.path(), "links.txt", texts));
     // Line ends go; blank lines and lines over 1024 bytes are passed over.
     EXPECT_EQ(texts, (std::vector<std::string>{"media_source", "campaign_buyin_x", std::string(1024, 'b'), "last"}));
 
     // An empty file is data without values.
     ASSERT_TRUE(zztest::writeFile(documents.file("empty.txt"), ""));
-    EXPECT_TRUE(Standins::readAttributionFile(documents.path(), "empty.txt", texts));
+    EXPECT_TRUE(Attribution::readAttributionFile(documents.path(), "empty.txt", texts));
     EXPECT_TRUE(texts.empty());
 
     // At most 64 values.
@@ -32,8 +32,8 @@ TEST(AttributionFile, ReadsTheLinesOfAPlainNameInTheDocumentsFolder)
     for (int i = 0; i < 70; ++i)
         many += "v" + std::to_string(i) + "\n";
     ASSERT_TRUE(zztest::writeFile(documents.file("many.txt"), many));
-    ASSERT_TRUE(Standins::readAttributionFile(documents.path(), "many.txt", texts));
-    ASSERT_EQ(texts.size(), Standins::MaxAttributionLines);
+    ASSERT_TRUE(Attribution::readAttributionFile(documents.path(), "many.txt", texts));
+    ASSERT_EQ(texts.size(), Attribution::MaxAttributionLines);
     EXPECT_EQ(texts.back(), "v63");
 }
 
@@ -47,12 +47,12 @@ TEST(AttributionFile, RefusesNamesThatLeaveTheFolderAndMissingFiles)
                                     std::string(".hidden"), std::string(".."), std::string(""),
                                     std::string("missing.txt")}) {
         std::vector<std::string> texts{"left over"};
-        EXPECT_FALSE(Standins::readAttributionFile(root.path(), name, texts)) << name;
+        EXPECT_FALSE(Attribution::readAttributionFile(root.path(), name, texts)) << name;
         EXPECT_TRUE(texts.empty()) << name;
     }
     // No documents folder: no data.
     std::vector<std::string> texts;
-    EXPECT_FALSE(Standins::readAttributionFile("", "inside.txt", texts));
+    EXPECT_FALSE(Attribution::readAttributionFile("", "inside.txt", texts));
 }
 
 TEST(AttributionFile, WithoutTheSettingThereIsNoData)
@@ -61,9 +61,9 @@ TEST(AttributionFile, WithoutTheSettingThereIsNoData)
     ASSERT_TRUE(zztest::writeFile(documents.file("links.txt"), "campaign_buyin_x\n"));
     std::vector<std::string> texts;
     unsetenv("ZORUZOZ_ATTRIBUTION_FILE");
-    EXPECT_FALSE(Standins::readAttributionData(documents.path(), texts));
+    EXPECT_FALSE(Attribution::readAttributionData(documents.path(), texts));
     setenv("ZORUZOZ_ATTRIBUTION_FILE", "links.txt", 1);
-    EXPECT_TRUE(Standins::readAttributionData(documents.path(), texts));
+    EXPECT_TRUE(Attribution::readAttributionData(documents.path(), texts));
     unsetenv("ZORUZOZ_ATTRIBUTION_FILE");
     EXPECT_EQ(texts, std::vector<std::string>{"campaign_buyin_x"});
 }

@@ -1,4 +1,4 @@
-#include "Standins/MetaGame.h"
+#include "Game/MetaGame.h"
 
 #include "base/inputstream.h"
 #include "base/outputstream.h"

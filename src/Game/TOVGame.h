@@ -1,18 +1,16 @@
 #pragma once
-// Stand-ins of the application's GUI and meta-game services as the play
-// table uses them: the extra-ball purchase handler, the countdown-skip flags
-// of the input and the game object. (The metric system and the event
-// classes it includes are real.) Each call is
-// recorded (Standins::recordCall) with its values, so tests can see them;
-// tests set the answers through the public fields.
+// The game object and the extra-ball purchase as the shell and the play
+// table call them. The meta-game library derives the product's own from these
+// bases and installs them at start-up; the bases alone (the programs without
+// the meta-game) report each call with its values (PlatformLib::ReportCall)
+// and answer from their public fields.
 #include "CFrond/Common/FRInterface.h"
 #include "Events/ProfileEvents.h"
 #include "Events/SessionEvents.h"
 #include "Events/TableContentEvents.h"
 #include "Events/TableEvents.h"
-#include "Standins/GameType.h"
+#include "Game/GameType.h"
 #include "GUI/RTISystem/EventEmitter.h"
-#include "Events/MetricSystem.h"
 #include "base/purestring.h"
 #include "base/qvtypes.h"
 

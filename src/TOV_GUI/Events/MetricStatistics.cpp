@@ -1,4 +1,4 @@
-#include "Standins/FrameStep.h"
+#include "TOV_GUI/Events/MetricStatistics.h"
 
 #include <cmath>
 

@@ -1,8 +1,9 @@
 #pragma once
 // The metric statistics the frame step runs first in every frame, and the
 // flushes of the screens and processes that change what the player does.
-// The object itself is this low library's, so every library calls it; the
-// statistic modules are the metric library's, which adds them at start-up.
+// The object lives with the screens, the lowest of its callers (the frame
+// step and the start-game process are above them); the statistic modules
+// are the metric library's, which adds them at start-up (Events/MetricStat.h).
 // Without modules (a lower library's program) it only counts its calls, so
 // tests can see that the step reached it. Nothing is allocated per frame.
 

@@ -1,7 +1,9 @@
 #pragma once
-// Stand-ins of the services the remote data package configures, until they
-// exist: the privacy handler ("GDPR.cfg"); the ad system's stand-in is in ProfileEvents.h. Each
-// keeps the name of the last file it was given and how often.
+// The services the remote data package configures, as the package's
+// handler reaches them: the privacy handlers' front ("GDPR.cfg"), behind
+// which the metric library installs the registry of privacy handlers; the
+// ad system is in ad_system.h. Each keeps the name of the last file it was
+// given and how often.
 #include "Process/PlatformLib/Singleton.h"
 #include "base/purestring.h"
 #include "base/qvstring.h"
@@ -46,7 +48,8 @@ public:
     void ProvideInfoForURL(BufferedString& address) const;
     void SetURLParametersForTest(const Qv::PureString& parameters) { m_URLParameters = parameters; }
 
-    // The registry behind this front (null: the stand-in behaviour above).
+    // The registry behind this front (null: only the record and the test's
+    // parameters above).
     void Install(cGDPRRegistryBackend* backend) { m_Backend = backend; }
     cGDPRRegistryBackend* GetBackend() const { return m_Backend; }
 

@@ -1,4 +1,4 @@
-#include "Standins/ProfileEvents.h"
+#include "ad_system.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "Standins/StartupStandins.h"
+#include "Process/IntroduceBuyInTokenAtStartUp.h"
 
-#include "Standins/StandinCalls.h"
+#include "Process/PlatformLib/CallObserver.h"
 
 namespace {
 cIntroduceBuyInTokenAtStartUp::Factory s_IntroduceFactory = nullptr;
@@ -20,7 +20,7 @@ cIntroduceBuyInTokenAtStartUp::cIntroduceBuyInTokenAtStartUp()
     : PlatformLib::Process(Qv::PureString("cIntroduceBuyInTokenAtStartUp"), true)
 {
     ++s_Created;
-    Standins::recordCall(Qv::PureString("cIntroduceBuyInTokenAtStartUp"));
+    PlatformLib::ReportCall(Qv::PureString("cIntroduceBuyInTokenAtStartUp"));
 }
 
 cIntroduceBuyInTokenAtStartUp::cIntroduceBuyInTokenAtStartUp(sInstalled)

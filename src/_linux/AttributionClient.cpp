@@ -1,10 +1,10 @@
-#include "Standins/AppServices.h"
+#include "_linux/AttributionClient.h"
 
 #include <cstdlib>
 #include <fstream>
 
+#include "Process/PlatformLib/CallObserver.h"
 #include "_linux/AnalyticsClient.h"
-#include "Standins/StandinCalls.h"
 #include "base/embeddedstring.h"
 #include "base/format.h"
 #include "base/log.h"
@@ -18,7 +18,7 @@ const char* given(const Qv::PureString& value)
 
 Qv::Log log_attribution(Qv::log, Qv::PureString("attribution"), Qv::LogNotice);
 
-namespace Standins {
+namespace Attribution {
 
 bool readAttributionFile(const std::string& documentsFolder, const std::string& fileName,
                          std::vector<std::string>& texts)
@@ -55,7 +55,7 @@ bool readAttributionData(const std::string& documentsFolder, std::vector<std::st
     return readAttributionFile(documentsFolder, setting, texts);
 }
 
-} // namespace Standins
+} // namespace Attribution
 
 cAttributionTracker& cAttributionTracker::Get()
 {
@@ -69,23 +69,23 @@ void cAttributionTracker::Configure(const Qv::PureString& developerKey, const Qv
     Qv::EmbeddedString<128> text;
     text.format("cAttributionTracker::Configure key %n app %n", Qv::PureString(given(developerKey)),
                 Qv::PureString(given(appId)));
-    Standins::recordCall(text);
+    PlatformLib::ReportCall(text);
     m_Delegate = delegate;
 }
 
 void cAttributionTracker::TrackAppLaunch()
 {
-    Standins::recordCall("cAttributionTracker::TrackAppLaunch");
+    PlatformLib::ReportCall("cAttributionTracker::TrackAppLaunch");
 }
 
 void cAttributionTracker::ContinueUserActivity(const Qv::PureString&)
 {
-    Standins::recordCall("cAttributionTracker::ContinueUserActivity");
+    PlatformLib::ReportCall("cAttributionTracker::ContinueUserActivity");
 }
 
 void cAttributionTracker::HandleOpenURL(const Qv::PureString&, const Qv::PureString&)
 {
-    Standins::recordCall("cAttributionTracker::HandleOpenURL");
+    PlatformLib::ReportCall("cAttributionTracker::HandleOpenURL");
 }
 
 void cAttributionTracker::TrackEvent(const Qv::PureString& name, const sParam* params, int count)
@@ -106,59 +106,3 @@ void cAttributionTracker::TrackEvent(const Qv::PureString& name, const sParam* p
         record.params.emplace_back(plain(params[i].key), plain(params[i].value));
     m_Records.push_back(static_cast<sRecord&&>(record));
 }
-
-namespace {
-cQanAdSystem* s_InstalledAdPresentation = nullptr;
-}
-
-cQanAdSystem& cQanAdSystem::Get()
-{
-    static cQanAdSystem system;
-    return s_InstalledAdPresentation ? *s_InstalledAdPresentation : system;
-}
-
-void cQanAdSystem::Install(cQanAdSystem* system) { s_InstalledAdPresentation = system; }
-
-void cQanAdSystem::Init(UIWindow*, UIViewController*)
-{
-    Standins::recordCall("cQanAdSystem::Init");
-}
-
-cGameCenterNotConnectedStandin::cGameCenterNotConnectedStandin()
-    : PlatformLib::Process(Qv::PureString("ciOSGameCenterNotConnectedProcess"), false)
-{
-    Standins::recordCall("ciOSGameCenterNotConnectedProcess");
-}
-
-void presentGameCenterView()
-{
-    Standins::recordCall("presentGameCenterView");
-}
-
-void dismissGameCenterView()
-{
-    Standins::recordCall("dismissGameCenterView");
-}
-
-namespace Standins {
-
-void setIconBadgeNumber(int number)
-{
-    Qv::EmbeddedString<64> text;
-    text.format("setIconBadgeNumber %n", Qv::fs32(number));
-    recordCall(text);
-}
-
-void cancelAllLocalNotifications()
-{
-    Standins::recordCall("cancelAllLocalNotifications");
-}
-
-void setIdleTimerDisabled(bool disabled)
-{
-    Qv::EmbeddedString<64> text;
-    text.format("setIdleTimerDisabled %n", Qv::fbool(disabled));
-    recordCall(text);
-}
-
-} // namespace Standins

@@ -1,21 +1,16 @@
 #pragma once
-// Stand-ins of the services the application delegate and the start-up talk
-// to until they land: the attribution and the ad clients, the game centre's
-// view and the platform's application badge. Each records its calls
-// (Standins::recordCall); ids, keys and links are never put into a record
-// or the log, only whether they were given.
-#include <string>
-#include <vector>
-
-#include "Process/PlatformLib/Process.h"
-#include "base/purestring.h"
-#include "base/qvstring.h"
-
+// The attribution client as the desktop has it: the application delegate
+// and the start-up configure it and tell it of launches, activities and
+// opened addresses, and the metric listener tracks its events. It reaches no
+// service; each call is reported (PlatformLib::ReportCall), and ids, keys and
+// links are never put into a report or the log, only whether they were
+// given. The analytics client is _linux/AnalyticsClient.h.
 #include <string>
 #include <utility>
 #include <vector>
 
-// The analytics client is _linux/AnalyticsClient.h.
+#include "base/purestring.h"
+#include "base/qvstring.h"
 
 class cAttributionDelegate;
 
@@ -61,34 +56,7 @@ private:
     std::vector<sRecord> m_Records;
 };
 
-// The window layer's opaque handles (view_controllers.h).
-struct UIWindow;
-struct UIViewController;
-
-// The ad presentation holder as the launch reaches it: the one the metric
-// library installs, else one that only records the call.
-class cQanAdSystem {
-public:
-    static cQanAdSystem& Get();
-    // Null: the recording one again.
-    static void Install(cQanAdSystem* system);
-    virtual ~cQanAdSystem() = default;
-    virtual void Init(UIWindow* window, UIViewController* rootViewController);
-};
-
-// The notice that the game centre is not signed in, while the scores
-// library has not installed its own: it is recorded and stays up (it never
-// runs).
-class cGameCenterNotConnectedStandin : public PlatformLib::Process {
-public:
-    cGameCenterNotConnectedStandin();
-};
-
-// The game centre's view controller: shown and dismissed.
-void presentGameCenterView();
-void dismissGameCenterView();
-
-namespace Standins {
+namespace Attribution {
 // This platform has no attribution client: the attribution data of a run
 // come from the text file that the setting ZORUZOZ_ATTRIBUTION_FILE names
 // in the documents folder, one value per line (at most MaxAttributionLines
@@ -104,9 +72,4 @@ bool readAttributionData(const std::string& documentsFolder, std::vector<std::st
 bool readAttributionFile(const std::string& documentsFolder, const std::string& fileName,
                          std::vector<std::string>& texts);
 
-// The application icon's badge number and the pending local notifications.
-void setIconBadgeNumber(int number);
-void cancelAllLocalNotifications();
-// The platform's idle timer (the screen dims when it is on).
-void setIdleTimerDisabled(bool disabled);
-} // namespace Standins
+} // namespace Attribution

@@ -1,13 +1,11 @@
-#include "Standins/StandinCalls.h"
+#include "support/callrecord.h"
 
 #include <cstring>
 
-#include "base/log.h"
+#include "Process/PlatformLib/CallObserver.h"
 #include "base/mutex.h"
 
-namespace Standins {
-
-Qv::Log log_standins(Qv::log, Qv::PureString("standins"), Qv::LogNotice);
+namespace zztest {
 
 namespace {
 
@@ -81,6 +79,21 @@ CallRecord& callRecord()
     return *record;
 }
 
+// The program's reports of its calls land in the record from the test
+// program's start (this file is linked into every test program that reads
+// the record) to its very end: the recorder is never destroyed, so reports
+// from the libraries' own exit still find it.
+class CallRecorder : public PlatformLib::CallObserver {
+public:
+    void OnCall(const Qv::PureString& text) override { recordCall(text); }
+};
+
+CallRecorder* const s_recorder = [] {
+    CallRecorder* recorder = new CallRecorder();
+    PlatformLib::SetCallObserver(recorder);
+    return recorder;
+}();
+
 } // namespace
 
 void recordCall(const Qv::PureString& text)
@@ -88,6 +101,11 @@ void recordCall(const Qv::PureString& text)
     CallRecord& record = callRecord();
     Qv::MutexLock lock(record.mutex);
     record.add(text.chars(), text.length() > 0 ? Qv::u32(text.length()) : 0u);
+}
+
+void installCallRecorder()
+{
+    PlatformLib::SetCallObserver(s_recorder);
 }
 
 Qv::DynamicArray<Qv::String> recordedCalls()
@@ -111,4 +129,4 @@ void clearRecordedCalls()
     record.used = 0;
 }
 
-} // namespace Standins
+} // namespace zztest

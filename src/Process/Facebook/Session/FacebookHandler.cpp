@@ -1,4 +1,4 @@
-#include "Standins/FacebookHandler.h"
+#include "Process/Facebook/Session/FacebookHandler.h"
 
 #include <utility>
 

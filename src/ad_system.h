@@ -1,7 +1,6 @@
 #pragma once
-// Stand-ins the player profile uses: the ad system's interstitial state (the
-// profile-changed event is the real one of Events/ProfileEvents.h).
-#include "Events/ProfileEvents.h"
+// The ad system as the player profile, the remote data and the screens ask
+// it: whether an advertisement is on screen or can be shown, and showing one.
 #include "Process/PlatformLib/Event.h"
 #include "base/purestring.h"
 #include "base/qvstring.h"

@@ -1,4 +1,4 @@
-#include "Standins/FBPublishProcesses.h"
+#include "Process/Facebook/Session/FBPublishProcesses.h"
 
 #include <vector>
 

@@ -1,6 +1,7 @@
 #pragma once
-// Stand-ins of the social network's post processes: no social network is
-// reached on the desktop.
+// The social network's post processes as every part of the program starts
+// them; they sit with the social session, below the screens that post. No
+// social network is reached on the desktop.
 //
 // cZoruzozPrepareFBPublishProcess prepares a post (it would fetch the name the
 // post shows). Create gives none: the caller uses the player's online name at

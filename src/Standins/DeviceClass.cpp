@@ -1,3 +1,0 @@
-#include "Standins/DeviceClass.h"
-
-int applePlatform = 0;

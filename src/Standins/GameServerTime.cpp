@@ -1,3 +1,0 @@
-#include "Standins/GameServerTime.h"
-
-Qv::s64 gTimeStampForStartOrRestartGame = 0;

@@ -1,0 +1,3 @@
+#include "support/engineenvironment.h"
+
+::testing::Environment* const parametersEngine = ::testing::AddGlobalTestEnvironment(new zztest::EngineEnvironment());

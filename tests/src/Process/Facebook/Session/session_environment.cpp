@@ -1,0 +1,3 @@
+#include "support/engineenvironment.h"
+
+::testing::Environment* const socialSessionEngine = ::testing::AddGlobalTestEnvironment(new zztest::EngineEnvironment());

@@ -1,3 +1,0 @@
-#include "support/engineenvironment.h"
-
-::testing::Environment* const standinsEngine = ::testing::AddGlobalTestEnvironment(new zztest::EngineEnvironment());
