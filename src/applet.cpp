@@ -4,7 +4,7 @@
 #include "Standins/GameShell.h"
 #include "Standins/StandinCalls.h"
 #include "base/qvstring.h"
-#include "platform_glue.h"
+#include "device_query.h"
 
 cApplet gApplet;
 SDevConfig DevConfig;

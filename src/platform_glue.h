@@ -8,13 +8,11 @@
 #include "base/dynamicarray.h"
 #include "base/purestring.h"
 #include "base/qvstring.h"
+#include "device_query.h"
 
 // --- device and folders
 
-// The machine's memory in MiB (rounded down); 1 when it cannot be read.
-int GetTotalMemory();
-// The same from a sysinfo answer: its result, total RAM and memory unit.
-int totalMemoryFrom(int result, unsigned long totalRam, unsigned int memUnit);
+// GetTotalMemory, totalMemoryFrom and getDeviceUID are device_query.h's.
 
 // "Documents", "Library" and "Library/Caches" in the data folder, created
 // private (0700) when missing; empty without a data folder. The catalogue's
@@ -32,8 +30,6 @@ Qv::String getRemoteDataPath();
 // with its ".tmp" and ".bad": the table scan no longer meets it.
 void moveDownloadOutOfLibrary(const char* fileName);
 
-// The installation's identifier text (never logged).
-Qv::String getDeviceUID();
 Qv::String getDeviceType();
 Qv::String getGameVersionCode();
 // The screen diagonal in inches, as text.
