@@ -2,14 +2,12 @@
 
 #include <errno.h>
 #include <spawn.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdio>
 #include <thread>
 
 #include "Process/PlatformLib/Net/UrlDriver.h"
-#include "_linux/datafolder.h"
 #include "_linux/platformservices.h"
 #include "_linux/systeminfo.h"
 #include "base/base64.h"
@@ -17,7 +15,6 @@
 #include "app_delegate.h"
 #include "base/log.h"
 #include "base/mutex.h"
-#include "base/stringzeroterminator.h"
 #include "store_payment_queue.h"
 #include "shell_log.h"
 #include "view_controllers.h"
@@ -40,19 +37,6 @@ GlueSettings& settings()
 {
     static GlueSettings* s = new GlueSettings();
     return *s;
-}
-
-// A folder below the data folder, created private.
-Qv::String dataSubfolder(const char* name)
-{
-    const Qv::String data = Qv::getDataFolder();
-    if (data.length() == 0)
-        return Qv::String();
-    Qv::String path;
-    path.format("%n/%n", data, Qv::PureString(name));
-    if (!Qv::createPrivateFolder(path))
-        log_shell.log_(Qv::LogWarning, "folder %n: cannot be created", path);
-    return path;
 }
 
 bool startsWithIgnoringCase(const Qv::PureString& text, const char* prefix)
@@ -111,52 +95,6 @@ bool s_promotionShown = false;
 } // namespace
 
 // --- device and folders
-
-Qv::String getDocumentPath()
-{
-    return dataSubfolder("Documents");
-}
-
-Qv::String getLibraryPath()
-{
-    return dataSubfolder("Library");
-}
-
-Qv::String getRemoteDataPath()
-{
-    const Qv::String library = getLibraryPath();
-    if (library.length() == 0)
-        return library;
-    return dataSubfolder("Library/RemoteData");
-}
-
-void moveDownloadOutOfLibrary(const char* fileName)
-{
-    const Qv::String library = getLibraryPath();
-    const Qv::String folder = getRemoteDataPath();
-    if (library.length() == 0 || folder.length() == 0)
-        return;
-    for (const char* ending : {"", ".tmp", ".bad"}) {
-        Qv::String from, to;
-        from.format("%n/%n%n", library, Qv::PureString(fileName), Qv::PureString(ending));
-        to.format("%n/%n%n", folder, Qv::PureString(fileName), Qv::PureString(ending));
-        const Qv::StringZeroTerminator<1024> fromText(from);
-        const Qv::StringZeroTerminator<1024> toText(to);
-        struct stat information;
-        if (::stat(fromText.get(), &information) != 0)
-            continue;
-        if (::stat(toText.get(), &information) == 0 || std::rename(fromText.get(), toText.get()) != 0)
-            std::remove(fromText.get());
-    }
-}
-
-Qv::String getLibraryCachesPath()
-{
-    const Qv::String library = getLibraryPath();
-    if (library.length() == 0)
-        return library;
-    return dataSubfolder("Library/Caches");
-}
 
 Qv::String getDeviceType()
 {
