@@ -25,6 +25,9 @@ zz_layer(8 game_flow)
 # The sound manager over the mixer's voices, through which the table's
 # sounds, the physics' collision sounds, the menus and the music play.
 zz_layer(7 sfx_manager)
+# The application object and the string tables of the shell, which the
+# table's libraries read (game-data path, languages, device class, texts).
+zz_layer(15 app_base)
 zz_layer(9 table_catalogue dotmatrix table_controls frond_wyn table_scene logic_host table_flow program_run)
 zz_layer(15 app_shell shell_utils frame_step direct_start remote_data)
 zz_layer(16 gui)

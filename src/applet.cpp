@@ -4,7 +4,7 @@
 #include "Game/TOVGame.h"
 #include "Process/PlatformLib/CallObserver.h"
 #include "base/qvstring.h"
-#include "platform_glue.h"
+#include "device_query.h"
 
 cApplet gApplet;
 SDevConfig DevConfig;

@@ -2,8 +2,6 @@
 
 #include <errno.h>
 #include <spawn.h>
-#include <sys/stat.h>
-#include <sys/sysinfo.h>
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -11,7 +9,6 @@
 
 #include "Process/PlatformLib/CallObserver.h"
 #include "Process/PlatformLib/Net/UrlDriver.h"
-#include "_linux/datafolder.h"
 #include "_linux/platformservices.h"
 #include "_linux/systeminfo.h"
 #include "base/base64.h"
@@ -20,7 +17,6 @@
 #include "app_delegate.h"
 #include "base/log.h"
 #include "base/mutex.h"
-#include "base/stringzeroterminator.h"
 #include "store_payment_queue.h"
 #include "shell_log.h"
 #include "view_controllers.h"
@@ -45,19 +41,6 @@ GlueSettings& settings()
 {
     static GlueSettings* s = new GlueSettings();
     return *s;
-}
-
-// A folder below the data folder, created private.
-Qv::String dataSubfolder(const char* name)
-{
-    const Qv::String data = Qv::getDataFolder();
-    if (data.length() == 0)
-        return Qv::String();
-    Qv::String path;
-    path.format("%n/%n", data, Qv::PureString(name));
-    if (!Qv::createPrivateFolder(path))
-        log_shell.log_(Qv::LogWarning, "folder %n: cannot be created", path);
-    return path;
 }
 
 bool startsWithIgnoringCase(const Qv::PureString& text, const char* prefix)
@@ -116,86 +99,6 @@ bool s_promotionShown = false;
 } // namespace
 
 // --- device and folders
-
-int totalMemoryFrom(int result, unsigned long totalRam, unsigned int memUnit)
-{
-    if (result != 0 || memUnit == 0) {
-        log_shell.log_(Qv::LogWarning, "Failed to fetch vm statistics");
-        return 1;
-    }
-    const unsigned long long bytes = static_cast<unsigned long long>(totalRam) * memUnit;
-    const unsigned long long mib = bytes >> 20;
-    return mib > 0x7FFFFFFFull ? 0x7FFFFFFF : static_cast<int>(mib);
-}
-
-int GetTotalMemory()
-{
-    struct sysinfo info = {};
-    const int result = sysinfo(&info);
-    const int total = totalMemoryFrom(result, info.totalram, info.mem_unit);
-    if (result == 0) {
-        const unsigned long long unit = info.mem_unit;
-        const unsigned long long free = (static_cast<unsigned long long>(info.freeram) * unit) >> 20;
-        const unsigned long long used = total > static_cast<long long>(free) ? total - free : 0;
-        Qv::String line;
-        line.format("used: %n free: %n total: %n", Qv::fu64(used), Qv::fu64(free), Qv::fs32(total));
-        log_shell.log_(Qv::LogInfo, "%n", line);
-    }
-    return total;
-}
-
-Qv::String getDocumentPath()
-{
-    return dataSubfolder("Documents");
-}
-
-Qv::String getLibraryPath()
-{
-    return dataSubfolder("Library");
-}
-
-Qv::String getRemoteDataPath()
-{
-    const Qv::String library = getLibraryPath();
-    if (library.length() == 0)
-        return library;
-    return dataSubfolder("Library/RemoteData");
-}
-
-void moveDownloadOutOfLibrary(const char* fileName)
-{
-    const Qv::String library = getLibraryPath();
-    const Qv::String folder = getRemoteDataPath();
-    if (library.length() == 0 || folder.length() == 0)
-        return;
-    for (const char* ending : {"", ".tmp", ".bad"}) {
-        Qv::String from, to;
-        from.format("%n/%n%n", library, Qv::PureString(fileName), Qv::PureString(ending));
-        to.format("%n/%n%n", folder, Qv::PureString(fileName), Qv::PureString(ending));
-        const Qv::StringZeroTerminator<1024> fromText(from);
-        const Qv::StringZeroTerminator<1024> toText(to);
-        struct stat information;
-        if (::stat(fromText.get(), &information) != 0)
-            continue;
-        if (::stat(toText.get(), &information) == 0 || std::rename(fromText.get(), toText.get()) != 0)
-            std::remove(fromText.get());
-    }
-}
-
-Qv::String getLibraryCachesPath()
-{
-    const Qv::String library = getLibraryPath();
-    if (library.length() == 0)
-        return library;
-    return dataSubfolder("Library/Caches");
-}
-
-Qv::String getDeviceUID()
-{
-    Qv::String text;
-    Qv::platformServices().readDeviceIdText(text);
-    return text;
-}
 
 Qv::String getDeviceType()
 {

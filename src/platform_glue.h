@@ -8,6 +8,8 @@
 #include "base/dynamicarray.h"
 #include "base/purestring.h"
 #include "base/qvstring.h"
+#include "data_folders.h"
+#include "device_query.h"
 
 // --- device and folders
 
@@ -15,29 +17,10 @@
 // on the desktop). Main thread.
 extern int applePlatform;
 
-// The machine's memory in MiB (rounded down); 1 when it cannot be read.
-int GetTotalMemory();
-// The same from a sysinfo answer: its result, total RAM and memory unit.
-int totalMemoryFrom(int result, unsigned long totalRam, unsigned int memUnit);
+// GetTotalMemory, totalMemoryFrom and getDeviceUID are device_query.h's.
 
-// "Documents", "Library" and "Library/Caches" in the data folder, created
-// private (0700) when missing; empty without a data folder. The catalogue's
-// --library folder never moves them.
-Qv::String getDocumentPath();
-Qv::String getLibraryPath();
-Qv::String getLibraryCachesPath();
-// "Library/RemoteData" in the data folder, made the same way: the cached
-// downloads of the remote data and the notification data (their packages,
-// the ".tmp" of a transfer, a copy set aside as ".bad"). The table scan
-// reads the library folder and its caches, never this one.
-Qv::String getRemoteDataPath();
-// A cached download left in the library folder by an earlier version moves
-// to the remote data folder (unless one is there already; then it goes),
-// with its ".tmp" and ".bad": the table scan no longer meets it.
-void moveDownloadOutOfLibrary(const char* fileName);
+// The standard folders are data_folders.h's.
 
-// The installation's identifier text (never logged).
-Qv::String getDeviceUID();
 Qv::String getDeviceType();
 Qv::String getGameVersionCode();
 // The screen diagonal in inches, as text.

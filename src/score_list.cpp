@@ -1,6 +1,6 @@
 #include "score_list.h"
 
-#include "Process/FriendsLBInfoHolder.h"
+#include "Process/FriendsLBData.h"
 #include "base/format.h"
 #include "base/log.h"
 #include "shell_log.h"
@@ -148,7 +148,7 @@ void cZoruzozScoreCounter::Init(int table, long long score, int extra)
     }
     m_Multiplier = node.multiplier;
     m_FriendScore = 0;
-    if (const Qv::SharedPointer<FriendsLBNode> friends = FriendsLBInfoHolder::GetLBData(1, -1.0f)) {
+    if (const Qv::SharedPointer<FriendsLBNode> friends = FriendsLB::GetLBData(1, -1.0f)) {
         if (friends->m_Own >= 0 && friends->m_Own < friends->m_Scores.getCount())
             m_FriendScore = friends->m_Scores[friends->m_Own];
     }
@@ -173,7 +173,7 @@ void cZoruzozScoreCounter::Init(int table, long long score, int extra)
 
 void cZoruzozScoreCounter::ValidateWizardScore()
 {
-    const Qv::SharedPointer<FriendsLBNode> friends = FriendsLBInfoHolder::GetLBData(1, -1.0f);
+    const Qv::SharedPointer<FriendsLBNode> friends = FriendsLB::GetLBData(1, -1.0f);
     // A board never fetched (offline, signed out) gives no wizard score: its
     // node exists but holds no friends to add.
     if (!friends || !friends->m_HasData)
@@ -190,5 +190,5 @@ void cZoruzozScoreCounter::ValidateWizardScore()
 
 void cZoruzozLocalScoreHolder::SetLocalScore(int table, long long score, const RCOReference<DataBuffer>&)
 {
-    FriendsLBInfoHolder::UpdateNode(table, score);
+    FriendsLB::UpdateNode(table, score);
 }

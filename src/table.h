@@ -224,7 +224,8 @@ public:
     // The first rail of the name; a name no rail bears: nothing (logged).
     void attachBallToSpline(int ball, const Qv::PureString& rail);
     void detachBallFromSpline(int ball);
-    // Shows trophy n until its animation ends; the table stands still.
+    // Shows trophy n until its animation ends, with the trophy sound; the
+    // table stands still.
     void playAchievementAnimation(int trophy);
     void setCompetitionNotify(const Qv::PureUcs2& top, const Qv::PureUcs2& bottom);
     // The music the table flow object plays next.

@@ -12,7 +12,7 @@
 
 #include "CFrond/Common/DataBuffer.h"
 #include "CFrond/WYN/Host/TableAudits.h"
-#include "Process/FriendsLBInfoHolder.h"
+#include "Process/FriendsLBData.h"
 #include "Process/PlatformLib/DataBuffer.h"
 #include "achievement_handler.h"
 #include "TOV_GUI/GUIPauseMenuObject.h"

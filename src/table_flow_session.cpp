@@ -3,7 +3,7 @@
 // table's texts, the ball tracker, the achievement warning, the glow's
 // settings and the display's size changes.
 #include "Events/Telemetry/TelemetryCatalogue.h"
-#include "Process/FriendsLBInfoHolder.h"
+#include "Process/FriendsLBData.h"
 #include "achievement_handler.h"
 #include "CFrond/WYN/Balls/BallTracker.h"
 #include "display_manager.h"
@@ -26,8 +26,8 @@ void GameFlowObject_Table::startSession()
     for (Qv::s32 id : m_tableInfo.systemAchievements)
         if (id != -1)
             cZoruzozAchievementHandler::Get().IsAchivementUnlocked(id);
-    m_friendsLeaderboard[0] = FriendsLBInfoHolder::GetLBData(m_tableInfo.leaderboardIdAllTime, 300.0f);
-    m_friendsLeaderboard[1] = FriendsLBInfoHolder::GetLBData(1, 300.0f);
+    m_friendsLeaderboard[0] = FriendsLB::GetLBData(m_tableInfo.leaderboardIdAllTime, 300.0f);
+    m_friendsLeaderboard[1] = FriendsLB::GetLBData(1, 300.0f);
     cZoruzozStartSessionEvent::Trigger();
 }
 

@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "Physics/ballspline.h"
-#include "TOV_GUI/GUISFX.h"
 #include "Physics/nodes.h"
 #include "display_manager.h"
 #include "game_flow.h"
@@ -319,7 +318,7 @@ void Table::playAchievementAnimation(int trophy)
         node->setVisible(false);
     m_trophyNodes[trophy]->setVisible(true);
     m_trophyIterator.setToAndApply(0.0f);
-    gGUISFX.PlaySFX(gGUISFX.FindSFX(Qv::PureString("trophy")));
+    cTablePauseMenuInterface::PlayTrophySound();
 }
 
 void Table::setCompetitionNotify(const Qv::PureUcs2& top, const Qv::PureUcs2& bottom)

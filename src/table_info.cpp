@@ -11,7 +11,7 @@
 #include <tuple>
 
 #include "applet.h"
-#include "platform_glue.h"
+#include "data_folders.h"
 #include "table_info_holder.h"
 #include "_linux/libraryfolder.h"
 #include "sfx_manager.h"

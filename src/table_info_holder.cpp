@@ -7,7 +7,7 @@
 
 #include "applet.h"
 #include "Game/TOVGame.h"
-#include "platform_glue.h"
+#include "data_folders.h"
 #include "preview_table_info.h"
 #include "table_path.h"
 #include "string_table.h"

@@ -30,6 +30,8 @@ public:
     virtual void SetNotify(const Qv::PureUcs2& text) = 0;
     virtual void ResetNotify() = 0;
     virtual void OnResetTable() = 0;
+    // The operator menu's touch overlay shows, or goes; nothing without one.
+    virtual void ShowOperatorMenuOverlay(bool shown) {}
 
     // A notice of two lines, each a string-table key, joined by a line feed.
     void SetNotify(const Qv::PureString& topKey, const Qv::PureString& bottomKey);
@@ -43,6 +45,17 @@ public:
     // The two lines of a notice joined by a line feed.
     static Qv::Ucs2 JoinLines(const Qv::PureUcs2& top, const Qv::PureUcs2& bottom);
 
+    // The sound of a trophy the table shows, with or without a pause menu:
+    // the menu sounds', which the GUI shell installs; none by default.
+    using TrophySound = void (*)();
+    static void SetTrophySound(TrophySound sound) { s_TrophySound = sound; }
+    static void PlayTrophySound()
+    {
+        if (s_TrophySound)
+            s_TrophySound();
+    }
+
 private:
     static inline cTablePauseMenuInterface* s_Current = nullptr;
+    static inline TrophySound s_TrophySound = nullptr;
 };

@@ -26,10 +26,8 @@
 // The operator menu's touch overlay, which the table brings up and down.
 #include <pthread.h>
 
-#include "GUI/GUI.h"
-#include "TOV_GUI/GUIPauseMenuObject.h"
 #include "base/system.h"
-#include "TOV_GUI/Layers/OpMenuModeLayer.h"
+#include "table_pause_menu.h"
 
 namespace {
 
@@ -326,23 +324,12 @@ void Table::setOperatorMenuMode(int mode, bool force)
     if (mode == m_operatorMenuMode && !force)
         return;
     m_operatorMenuMode = mode;
-    // The operator menu's touch overlay is up for modes 1 and 2, once the
-    // table's GUI exists. The GUI belongs to the main thread: the second
-    // table of split play, stepped on its worker, leaves it alone.
+    // The operator menu's touch overlay is up for modes 1 and 2. The GUI
+    // belongs to the main thread: the second table of split play, stepped on
+    // its worker, leaves it alone.
     if (!pthread_equal(pthread_self(), Qv::mainThread))
         return;
-    const cGUIPauseMenuObject* menu = cGUIPauseMenuObject::GetCurrentMenu();
-    if (!menu || !menu->IsGUIReady())
-        return;
-    const Qv::SharedPointer<GUI::cGUILayer> layer =
-        GUI::gGUI.GetGUILayerByName(Qv::PureString(cOpMenuModeLayer::LayerName));
-    auto* overlay = dynamic_cast<cOpMenuModeLayer*>(layer.get());
-    if (!overlay)
-        return;
-    if (mode == 1 || mode == 2)
-        overlay->Activate(0);
-    else
-        overlay->Deactivate(0);
+    cTablePauseMenuInterface::Get().ShowOperatorMenuOverlay(mode == 1 || mode == 2);
 }
 
 int Table::GetDMSize() const

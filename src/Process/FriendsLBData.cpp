@@ -3,7 +3,7 @@
 // library behind them.
 #include <utility>
 
-#include "Process/FriendsLBInfoHolder.h"
+#include "Process/FriendsLBData.h"
 #include "Process/MEK/MEKUserData.h"
 #include "Process/PlatformLib/Net/UserNameString.h"
 #include "Process/PlatformLib/Time.h"
@@ -194,7 +194,7 @@ FriendsLBInfoHolderBase*& Instance()
 
 } // namespace
 
-bool FriendsLBInfoHolder::m_ProfileUpdated = false;
+bool FriendsLB::m_ProfileUpdated = false;
 
 FriendsLBInfoHolderBase::FriendsLBInfoHolderBase()
 {
@@ -223,15 +223,15 @@ FriendsLBInfoHolderBase* FriendsLBInfoHolderBase::ReplaceInstance(FriendsLBInfoH
     return replaced;
 }
 
-PlatformLib::Event<void(int)>& FriendsLBInfoHolder::NodeChangedEvent()
+PlatformLib::Event<void(int)>& FriendsLB::NodeChangedEvent()
 {
     static PlatformLib::Event<void(int)> event;
     return event;
 }
 
-Qv::SharedPointer<FriendsLBNode> FriendsLBInfoHolder::GetLBData(int leaderboardId, float maxAge)
+Qv::SharedPointer<FriendsLBNode> FriendsLB::GetLBData(int leaderboardId, float maxAge)
 {
-    FriendsLBInfoHolderBase* holder = GetInstance();
+    FriendsLBInfoHolderBase* holder = FriendsLBInfoHolderBase::GetInstance();
     if (holder && !Defaults().testNode)
         return holder->GetLBDataOfView(leaderboardId, maxAge);
     // Without the service (or with a test's node) the calls that would fetch
@@ -248,40 +248,40 @@ Qv::SharedPointer<FriendsLBNode> FriendsLBInfoHolder::GetLBData(int leaderboardI
     return DefaultNode(leaderboardId);
 }
 
-void FriendsLBInfoHolder::UpdateNode(int leaderboardId, long long score)
+void FriendsLB::UpdateNode(int leaderboardId, long long score)
 {
-    if (FriendsLBInfoHolderBase* holder = GetInstance())
+    if (FriendsLBInfoHolderBase* holder = FriendsLBInfoHolderBase::GetInstance())
         holder->UpdateNodeOfView(leaderboardId, score);
 }
 
-Qv::SharedPointer<FriendsLBNode> FriendsLBInfoHolder::GetNode(int index)
+Qv::SharedPointer<FriendsLBNode> FriendsLB::GetNode(int index)
 {
     if (Defaults().testNode)
         return index == 0 ? Defaults().testNode : Qv::SharedPointer<FriendsLBNode>();
-    const FriendsLBInfoHolderBase* holder = GetInstance();
+    const FriendsLBInfoHolderBase* holder = FriendsLBInfoHolderBase::GetInstance();
     const Qv::DynamicArray<Qv::SharedPointer<FriendsLBNode>>& nodes = holder ? holder->m_Nodes : Defaults().nodes;
     if (index < 0 || index >= nodes.getCount())
         return Qv::SharedPointer<FriendsLBNode>();
     return nodes[index];
 }
 
-Qv::SharedPointer<FriendsLBNode> FriendsLBInfoHolder::FindOrCreateNode(int leaderboardId)
+Qv::SharedPointer<FriendsLBNode> FriendsLB::FindOrCreateNode(int leaderboardId)
 {
-    if (FriendsLBInfoHolderBase* holder = GetInstance())
+    if (FriendsLBInfoHolderBase* holder = FriendsLBInfoHolderBase::GetInstance())
         return holder->m_Nodes[holder->GetCreateNode(leaderboardId)];
     return DefaultNode(leaderboardId);
 }
 
-void FriendsLBInfoHolder::SetLBDataForTest(const Qv::SharedPointer<FriendsLBNode>& node)
+void FriendsLB::SetLBDataForTest(const Qv::SharedPointer<FriendsLBNode>& node)
 {
     Defaults().testNode = node;
 }
 
-void FriendsLBInfoHolder::ResetForTest()
+void FriendsLB::ResetForTest()
 {
     Defaults().nodes.removeAll();
     Defaults().testNode = Qv::SharedPointer<FriendsLBNode>();
-    if (FriendsLBInfoHolderBase* holder = GetInstance()) {
+    if (FriendsLBInfoHolderBase* holder = FriendsLBInfoHolderBase::GetInstance()) {
         holder->Reset();
         holder->m_Nodes.removeAll();
         holder->m_PlayerID = PlatformLib::OnlineID(Qv::PureString("-1"), -1);

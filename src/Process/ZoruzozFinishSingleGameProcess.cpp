@@ -1,7 +1,7 @@
 #include "Process/ZoruzozFinishSingleGameProcess.h"
 
 #include "Process/SubmitScoreProcess.h"
-#include "Process/FriendsLBInfoHolder.h"
+#include "Process/FriendsLBData.h"
 #include "achievement_handler.h"
 #include "cross_promotion_gates.h"
 #include "base/embeddedstring.h"
@@ -215,7 +215,7 @@ void cCheckMEKAchievements::Finish()
     if (!table)
         return;
     const int board = table->leaderboardIdAllTime;
-    const Qv::SharedPointer<FriendsLBNode> node = FriendsLBInfoHolder::GetLBData(board, -1.0f);
+    const Qv::SharedPointer<FriendsLBNode> node = FriendsLB::GetLBData(board, -1.0f);
     if (!node || !node->m_Data)
         return;
     const long long score = m_Counter->m_Score;
@@ -223,7 +223,7 @@ void cCheckMEKAchievements::Finish()
         const FriendsLBData& data = *node->m_Data;
         const bool hasRow = data.m_OwnIndex >= 0 && data.m_OwnIndex < data.m_Count;
         if (!hasRow || data.m_Entries[data.m_OwnIndex].m_Score < score)
-            FriendsLBInfoHolder::UpdateNode(board, score);
+            FriendsLB::UpdateNode(board, score);
     }
     if (!node->m_Data)
         return;

@@ -84,7 +84,7 @@ void ZoruzozKingInfoHolder::CheckOnlineState()
     }
     ++m_ChangeCounter;
     m_KingState = StateLoading;
-    m_Node = FriendsLBInfoHolder::GetLBData(ViewID, MaxAgeSeconds);
+    m_Node = FriendsLB::GetLBData(ViewID, MaxAgeSeconds);
     m_Phase = PhaseWaiting;
 }
 
@@ -146,7 +146,7 @@ void ZoruzozKingInfoHolder::UpdateIfNeed(float maxAge)
     if (m_Node->m_UpdateTime + maxAge < Uptime()) {
         m_LastSeenUpdate = m_Node->m_UpdateTime;
         m_Phase = PhaseRefresh;
-        m_Node = FriendsLBInfoHolder::GetLBData(ViewID, maxAge);
+        m_Node = FriendsLB::GetLBData(ViewID, maxAge);
     }
 }
 

@@ -12,7 +12,7 @@
 //
 // Phases: 0 idle, 1 waiting for the first data, 2 watching, 255 a refresh
 // was asked for. Main thread only.
-#include "Process/FriendsLBInfoHolder.h"
+#include "Process/FriendsLBData.h"
 #include "Process/PlatformLib/Event.h"
 #include "Process/PlatformLib/Net/OnlineID.h"
 #include "Process/PlatformLib/Service.h"

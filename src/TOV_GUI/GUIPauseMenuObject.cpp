@@ -11,6 +11,7 @@
 #include "TOV_GUI/GUISFX.h"
 #include "TOV_GUI/InGameUIInterface.h"
 #include "TOV_GUI/InfoPane/InfoPaneLayer.h"
+#include "TOV_GUI/Layers/OpMenuModeLayer.h"
 #include "TOV_GUI/Layers/TOVScreenLayer.h"
 #include "TOV_GUI/TOVGUIParamHolder.h"
 #include "base/format.h"
@@ -309,6 +310,21 @@ void cGUIPauseMenuObject::OnResetTable()
 {
     if (m_InGame)
         m_InGame->OnResetTable();
+}
+
+void cGUIPauseMenuObject::ShowOperatorMenuOverlay(bool shown)
+{
+    if (!IsGUIReady())
+        return;
+    const Qv::SharedPointer<GUI::cGUILayer> layer =
+        GUI::gGUI.GetGUILayerByName(Qv::PureString(cOpMenuModeLayer::LayerName));
+    auto* overlay = dynamic_cast<cOpMenuModeLayer*>(layer.get());
+    if (!overlay)
+        return;
+    if (shown)
+        overlay->Activate(0);
+    else
+        overlay->Deactivate(0);
 }
 
 // ---------------------------------------------------------------- rendering

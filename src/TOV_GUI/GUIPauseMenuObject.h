@@ -83,6 +83,8 @@ public:
     void SetNotify(const Qv::PureUcs2& text) override;
     void ResetNotify() override;
     void OnResetTable() override;
+    // The operator menu's overlay layer, once the table's GUI exists.
+    void ShowOperatorMenuOverlay(bool shown) override;
     bool IsNotifyCounterActive() const;
 
     // The menu screens and the processes that start a game.

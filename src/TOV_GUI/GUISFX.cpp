@@ -1,12 +1,20 @@
 #include "TOV_GUI/GUISFX.h"
 
 #include "applet.h"
+#include "table_pause_menu.h"
 #include "base/format.h"
 #include "base/qvstring.h"
 
 cGUISFX gGUISFX;
 
 namespace {
+
+// A table's trophy plays the menu sounds' "trophy", from the program's start.
+void playTrophy()
+{
+    gGUISFX.PlaySFX(gGUISFX.FindSFX(Qv::PureString("trophy")));
+}
+const bool s_TrophySoundInstalled = (cTablePauseMenuInterface::SetTrophySound(&playTrophy), true);
 
 // The sample of each slot; null for the slots that copy another's id.
 const char* const kSampleNames[cGUISFX::SlotCount] = {

@@ -45,6 +45,9 @@ class SfxManagerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // The mix is the engine's one: no voice of the program's manager,
+        // which the table tests play through, may sound in it.
+        sfxManager.reset();
         manager.initialize(44, 6, 4, false);
         for (int type = 0; type < 3; ++type)
             manager.setVolume(type, 1.0f);

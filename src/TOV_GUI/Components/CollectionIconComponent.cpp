@@ -218,7 +218,7 @@ void cCollectionIconComponent::SetTableID(int tableId, Qv::PlaneTexture* icon, s
     const bool full = e && e->IsFullVersion();
     Show(m_FirstPlaceIcon, false);
     if (full) {
-        m_FriendsBoard = FriendsLBInfoHolder::GetLBData(e->leaderboardIdAllTime, BoardMaxAge);
+        m_FriendsBoard = FriendsLB::GetLBData(e->leaderboardIdAllTime, BoardMaxAge);
         m_BoardStamp = 0.0f;
         UpdateFirstPlaceMark();
     }

@@ -14,7 +14,7 @@
 
 #include "GUI/Components/BasicNavComponent.h"
 #include "GUI/GUIQVTexture.h"
-#include "Process/FriendsLBInfoHolder.h"
+#include "Process/FriendsLBData.h"
 #include "achievement_handler.h"
 #include "TOV_GUI/Components/TOVAutoNav.h"
 

@@ -3,7 +3,7 @@
 #include <climits>
 
 #include "GUI/GUIScreen.h"
-#include "Process/FriendsLBInfoHolder.h"
+#include "Process/FriendsLBData.h"
 #include "Process/Facebook/Session/FacebookHandler.h"
 #include "TOV_GUI/InfoPane/PaneTexts.h"
 #include "base/format.h"
@@ -36,7 +36,7 @@ void cChallengePane::Activate(int flags)
 {
     ActivatePane(static_cast<unsigned int>(flags));
     if (m_Processing == ProcessShown && m_Node)
-        m_Node = FriendsLBInfoHolder::GetLBData(m_Node->GetViewID(), 30.0f);
+        m_Node = FriendsLB::GetLBData(m_Node->GetViewID(), 30.0f);
     SetType(m_Display, true);
 }
 
@@ -83,7 +83,7 @@ void cChallengePane::ProcessPane(bool online, int tableId, int tableIndex)
         if (m_TableID == -1)
             return;
         m_DataValid = true;
-        m_Node = FriendsLBInfoHolder::GetLBData(m_ViewID, 300.0f);
+        m_Node = FriendsLB::GetLBData(m_ViewID, 300.0f);
         if (!cFacebookHandler::Get()->IsConnected()) {
             SetType(DisplayConnect, false);
             return;
@@ -114,7 +114,7 @@ void cChallengePane::ProcessPane(bool online, int tableId, int tableIndex)
             Reset();
             ProcessPane(online, tableId, tableIndex);
         } else if (ScreenActive() && m_Node) {
-            m_Node = FriendsLBInfoHolder::GetLBData(m_Node->GetViewID(), 30.0f);
+            m_Node = FriendsLB::GetLBData(m_Node->GetViewID(), 30.0f);
         }
         return;
     }
@@ -130,7 +130,7 @@ void cChallengePane::Evaluate()
     if (own < 0 || own >= count || data.m_Entries[own].m_Score == 0)
         own = -1;
     const auto show = [&](int index) {
-        const FriendsLBInfoHolder::sFriendLBEntry& entry = data.m_Entries[index];
+        const sFriendsLBEntry& entry = data.m_Entries[index];
         m_ShownID = entry.m_UserID;
         entry.GetName(m_ShownName);
         m_ShownScore = entry.m_Score;

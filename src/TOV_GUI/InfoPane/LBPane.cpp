@@ -6,7 +6,7 @@
 #include "GUI/GraphicsLib.h"
 #include "GUI/RTISystem/EventEmitter.h"
 #include "GUI/RTISystem/RTIProperty.h"
-#include "Process/FriendsLBInfoHolder.h"
+#include "Process/FriendsLBData.h"
 #include "Process/Facebook/Session/FacebookHandler.h"
 #include "Game/TOVGame.h"
 #include "TOV_GUI/Events/ScreenEvents.h"
@@ -172,7 +172,7 @@ void cLBPane::OnPostInitialize()
                                   Qv::Delegate<void(int)>::create<&cLBPane::OnFBSigninStateChanged>(this));
         m_FBFriendsHandler.Register(cFacebookFriendsHandler::Get().m_FriendsChangedEvent,
                                     Qv::Delegate<void(int)>::create<&cLBPane::OnFBFriendsChanged>(this));
-        m_NodeHandler.Register(FriendsLBInfoHolder::NodeChangedEvent(),
+        m_NodeHandler.Register(FriendsLB::NodeChangedEvent(),
                                Qv::Delegate<void(int)>::create<&cLBPane::OnFLBNodeChanged>(this));
         m_NetUserHandler.Register(net.eUserEvents, Qv::Delegate<void(int)>::create<&cLBPane::OnNetEvent>(this));
         m_NetHandler.Register(net.eNetEvent, Qv::Delegate<void(int)>::create<&cLBPane::OnNetEvent>(this));
@@ -205,7 +205,7 @@ void cLBPane::Activate(int flags)
         if (m_ListBox)
             screen->GetNavigationLayout().SetFocused(&m_ListBox->GetNavNode());
     if (m_State == StateShown && m_Leaderboard != -1 && m_FriendsShown) {
-        m_Node = FriendsLBInfoHolder::GetLBData(m_Leaderboard, m_DataTimeOut);
+        m_Node = FriendsLB::GetLBData(m_Leaderboard, m_DataTimeOut);
         if (m_Node && m_Node->m_Data)
             m_State = StateWaitFriends;
         SetSelection(true);
@@ -318,7 +318,7 @@ void cLBPane::ShowLoadingRows()
     m_Data->CountViewChange();
 }
 
-void cLBPane::RequestNode() { m_Node = FriendsLBInfoHolder::GetLBData(m_Leaderboard, m_DataTimeOut); }
+void cLBPane::RequestNode() { m_Node = FriendsLB::GetLBData(m_Leaderboard, m_DataTimeOut); }
 
 void cLBPane::OnlineSteps(bool online, int tableId, int tableIndex)
 {
@@ -390,7 +390,7 @@ void cLBPane::OnlineSteps(bool online, int tableId, int tableIndex)
         if (m_Node && m_Node->m_UpdateTime > m_DataStamp)
             m_State = StateWaitFriends;
         else if (ScreenActive())
-            m_Node = FriendsLBInfoHolder::GetLBData(m_Node ? m_Node->GetViewID() : m_Leaderboard, m_DataTimeOut);
+            m_Node = FriendsLB::GetLBData(m_Node ? m_Node->GetViewID() : m_Leaderboard, m_DataTimeOut);
         break;
     case StateOffline:
         if (online)
@@ -620,7 +620,7 @@ void cLBPane::OnFLBNodeChanged(int node)
 {
     if (!ScreenActive() || !m_Node || m_State != StateShown)
         return;
-    const Qv::SharedPointer<FriendsLBNode> changed = FriendsLBInfoHolder::GetNode(node);
+    const Qv::SharedPointer<FriendsLBNode> changed = FriendsLB::GetNode(node);
     if (changed && changed->GetViewID() == m_Node->GetViewID())
         m_State = StateWaitFriends;
 }

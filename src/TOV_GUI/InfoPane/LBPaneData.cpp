@@ -6,7 +6,7 @@
 #include "GUI/Movie/GUIQVMovieNode.h"
 #include "GUI/Movie/GUIQVTextNode.h"
 #include "GUI/RenderableTextObject.h"
-#include "Process/FriendsLBInfoHolder.h"
+#include "Process/FriendsLBData.h"
 #include "Process/PlatformLib/Net/ScoreboardCache.h"
 #include "TOV_GUI/InfoPane/PaneTexts.h"
 #include "TOV_GUI/TOVGUIParamHolder.h"

@@ -143,7 +143,7 @@ void SingleResultLBDesc::SetScoreboard(int board)
 {
     ClearEntries();
     m_PlayerID = PlatformLib::OnlineID(GetOnlineServices().GetGameServerUserID());
-    const Qv::SharedPointer<FriendsLBNode> node = FriendsLBInfoHolder::GetLBData(board, -1.0f);
+    const Qv::SharedPointer<FriendsLBNode> node = FriendsLB::GetLBData(board, -1.0f);
     if (!node || !node->m_Data)
         return;
     const FriendsLBData& data = *node->m_Data;
@@ -174,7 +174,7 @@ bool SingleResultLBDesc::CheckLB(int board, Qv::s64 oldScore, Qv::s64 newScore)
     m_PlayerID = PlatformLib::OnlineID(GetOnlineServices().GetGameServerUserID());
     if (m_EntryCount == 0)
         m_DividerOn = false;
-    const Qv::SharedPointer<FriendsLBNode> node = FriendsLBInfoHolder::GetLBData(board, -1.0f);
+    const Qv::SharedPointer<FriendsLBNode> node = FriendsLB::GetLBData(board, -1.0f);
     if (!node || !node->m_Data)
         return false;
     const FriendsLBData& data = *node->m_Data;

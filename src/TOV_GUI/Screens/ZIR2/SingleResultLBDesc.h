@@ -16,7 +16,7 @@
 // Main thread only.
 #include "GUI/Components/GUIListBox.h"
 #include "GUI/Movie/GUIQVMovieNodeOwner.h"
-#include "Process/FriendsLBInfoHolder.h"
+#include "Process/FriendsLBData.h"
 #include "Process/PlatformLib/Net/OnlineID.h"
 #include "achievement_handler.h"
 #include "base/dynamicarray.h"
@@ -25,7 +25,7 @@
 
 class SingleResultLBDesc : public cGUIListBox::cHandlerInterface {
 public:
-    using sEntry = FriendsLBInfoHolder::sFriendLBEntry;
+    using sEntry = sFriendsLBEntry;
 
     static constexpr int MaxEntries = 20;
     // Longest shown name, and the player's own name when added from the

@@ -9,7 +9,7 @@
 #include "GUI/GUIScreenCollection.h"
 #include "GUI/Layout/GUILayoutLinear.h"
 #include "GUI/Movie/GUIQVPlaneNode.h"
-#include "Process/FriendsLBInfoHolder.h"
+#include "Process/FriendsLBData.h"
 #include "Game/TOVGame.h"
 #include "Process/QanGameServer/Config/QGSOnlineConfigBase.h"
 #include "TOV_GUI/Layers/TOVScreenLayer.h"
@@ -345,7 +345,7 @@ bool cSingleResultScreen::CheckNewPosOnLB(int board, Qv::s64 newValue, Qv::s64 o
 {
     if (oldValue >= newValue)
         return false;
-    const Qv::SharedPointer<FriendsLBNode> node = FriendsLBInfoHolder::GetLBData(board, -1.0f);
+    const Qv::SharedPointer<FriendsLBNode> node = FriendsLB::GetLBData(board, -1.0f);
     const FriendsLBData* data = node ? node->m_Data.get() : nullptr;
     if (!data || data->m_Count < 2)
         return false;
