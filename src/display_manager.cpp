@@ -8,6 +8,7 @@
 #include "_linux/display/window.h"
 #include "game_flow.h"
 #include "render/display.h"
+#include "render/gles.h"
 #include "render/framebuffer.h"
 #include "render/graphics.h"
 #include "render/graphicscontext.h"
@@ -149,6 +150,10 @@ void DisplayManager::makeContext()
     }
     m_GraphicsContext = m_OwnContext;
     m_Graphics = new Qv::Graphics(*m_OwnContext);
+    m_OwnContext->setBackFrameBuffer();
+    GLint depthBits = 0;
+    glGetIntegerv(GL_DEPTH_BITS, &depthBits);
+    m_BackDepthBits = depthBits;
     // The view's surface is the drawable: its size rules from here on.
     m_Width = m_Display->getWidth();
     m_Height = m_Display->getHeight();
@@ -221,9 +226,15 @@ void DisplayManager::setMainFrameBuffer()
 {
     if (!m_GraphicsContext)
         return;
+    m_GlowPassedBy = false;
     if (m_GlowOn && m_DisplayGlow.isOpen() && m_Graphics) {
-        m_DisplayGlow.beginScene(*m_Graphics);
-        return;
+        // The scene buffer's depth is 16 bits: a back buffer with less
+        // would not test the scene's depth alike.
+        if (!m_DisplayGlow.composesSceneUnchanged() || m_GraphicsContext != m_OwnContext || m_BackDepthBits < 16) {
+            m_DisplayGlow.beginScene(*m_Graphics);
+            return;
+        }
+        m_GlowPassedBy = true;
     }
     m_GraphicsContext->setBackFrameBuffer();
     if (m_Graphics)
@@ -232,8 +243,31 @@ void DisplayManager::setMainFrameBuffer()
 
 int DisplayManager::calculatePostEffect()
 {
-    if (m_GlowOn && m_DisplayGlow.isOpen() && m_Graphics)
+    if (!m_GlowOn || !m_DisplayGlow.isOpen() || !m_Graphics)
+        return 0;
+    if (!m_GlowPassedBy) {
         m_DisplayGlow.compose(*m_Graphics);
+        return 0;
+    }
+    // The frame is in the back buffer already. What follows the post effect
+    // finds the back buffer as the composite leaves it: opaque, and with a
+    // depth the scene never wrote.
+    m_GraphicsContext->setBackFrameBuffer();
+    GLfloat clearColour[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    GLfloat clearDepth = 1.0f;
+    GLboolean depthWrites = GL_TRUE;
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, clearColour);
+    glGetFloatv(GL_DEPTH_CLEAR_VALUE, &clearDepth);
+    glGetBooleanv(GL_DEPTH_WRITEMASK, &depthWrites);
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
+    glDepthMask(GL_TRUE);
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClearDepthf(1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glDepthMask(depthWrites);
+    glClearColor(clearColour[0], clearColour[1], clearColour[2], clearColour[3]);
+    glClearDepthf(clearDepth);
     return 0;
 }
 

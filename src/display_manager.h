@@ -6,7 +6,12 @@
 //
 // Two optional enhancements: the glow (the scene renders into a full-size
 // frame buffer and the glow post effect composes it into the view) and a
-// half-size frame buffer with linear filtering. The frame step sets both
+// half-size frame buffer with linear filtering. While the glow would give
+// the scene back unchanged (no glow amount: the menus until a table sets
+// one) and the view has a depth buffer like the scene's, a frame draws
+// straight into the view and skips the glow's passes: the same picture for
+// a fraction of the fragment work (a software renderer spent most of a menu
+// frame there). The frame step sets both
 // once per frame to what the program keeps (setUseEnhancements), so a
 // change takes effect between frames.
 //
@@ -98,11 +103,17 @@ public:
     // Unbinds the context's state before a frame draws.
     void release();
     // The full-size frame buffer while the glow is on (the viewport over
-    // it), else the context's back buffer.
+    // it), else the context's back buffer; also the back buffer while the
+    // glow would compose the scene unchanged and the back buffer has a
+    // depth buffer of at least the scene buffer's 16 bits.
     void setMainFrameBuffer();
     // With the glow on: the glow of the full-size buffer, composed into the
-    // back buffer. Returns 0.
+    // back buffer; when the frame was drawn straight into the back buffer,
+    // only its alpha is made opaque, as the composite leaves it. Returns 0.
     int calculatePostEffect();
+    // Whether the last setMainFrameBuffer chose the back buffer although
+    // the glow is on.
+    bool glowPassedBy() const { return m_GlowPassedBy; }
     // The display is width x height pixels now: the buffers follow, then the
     // game flow re-attaches the context and the current flow object hears
     // of the change (always, even for the same size).
@@ -173,6 +184,10 @@ private:
     Qv::Graphics* m_Graphics = nullptr;
     Qv::FrameBuffer* m_HalfSizeFrameBuffer = nullptr;
     bool m_OwnWindow = false;
+    // The depth bits of the context's back buffer (measured when the
+    // context is made), and whether this frame's scene skips the glow.
+    Qv::s32 m_BackDepthBits = 0;
+    bool m_GlowPassedBy = false;
     Qv::DisplayGlow m_DisplayGlow;
     std::vector<Qv::u8> m_Capture;
     Qv::s32 m_CaptureWidth = 0;

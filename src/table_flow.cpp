@@ -469,15 +469,19 @@ void GameFlowObject_Table::render(Qv::Graphics& graphics)
     // On the display the table is the frame: it starts in the display
     // manager's main frame buffer and ends with its post effect.
     const bool onDisplay = &graphics == displayManager.getGraphics();
+    const Qv::u32 guiFlags = flags | TOVGUIRender::CurrentFrameBuffer;
     if (onDisplay)
         displayManager.beginFrame();
     drawTableScene(graphics);
     if (onDisplay) {
-        displayManager.calculatePostEffect();
+        // A GUI that draws into the main frame buffer too (the pause menu
+        // over the table guide) composes table and GUI at its end.
+        if (!m_pauseMenu.ComposesPrimary(guiFlags))
+            displayManager.calculatePostEffect();
         graphics.setViewport(0, 0, displayManager.m_Width, displayManager.m_Height);
     }
     // The GUI goes over the finished table, in the frame buffer as it is.
-    m_pauseMenu.RenderGUIToPrimary(flags | TOVGUIRender::CurrentFrameBuffer);
+    m_pauseMenu.RenderGUIToPrimary(guiFlags);
 }
 
 void GameFlowObject_Table::drawPausedTable(Qv::Graphics& graphics)

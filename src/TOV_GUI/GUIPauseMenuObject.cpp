@@ -341,6 +341,12 @@ void cGUIPauseMenuObject::render()
     RenderGUIToPrimary(m_RenderFlags);
 }
 
+bool cGUIPauseMenuObject::ComposesPrimary(Qv::u32 flags) const
+{
+    return HasGUI() && (flags & TOVGUIRender::Primary) &&
+           (!(flags & TOVGUIRender::CurrentFrameBuffer) || (flags & TOVGUIRender::ScenePrimary));
+}
+
 void cGUIPauseMenuObject::RenderGUIToPrimary(Qv::u32 flags)
 {
     if (!HasGUI() || !(flags & TOVGUIRender::Primary))
@@ -351,7 +357,9 @@ void cGUIPauseMenuObject::RenderGUIToPrimary(Qv::u32 flags)
     if (flags & TOVGUIRender::ScenePrimary)
         RenderSceneToPrimary();
     RenderFlaggedRenderables((flags | TOVGUIRender::PassPrimary) & ~TOVGUIRender::PassSecondary);
-    FinishPrimaryRender(flags & ~TOVGUIRender::CurrentFrameBuffer);
+    // Over a frame the caller composed already, a second composite of the
+    // main frame buffer would only cover what the GUI drew just now.
+    FinishPrimaryRender(flags);
     RenderGUIToPrimaryAfterPost(flags);
 }
 

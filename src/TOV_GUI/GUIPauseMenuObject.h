@@ -74,7 +74,16 @@ public:
     // Once per table: later calls do nothing.
     void ChangeToMainMenu() override;
     Qv::u32 GetRenderTargetFlags() const;
+    // The GUI's pass over the primary screen. With CurrentFrameBuffer the
+    // caller has drawn (and composed) the frame: the GUI goes over it as it
+    // is, except that with ScenePrimary it binds the main frame buffer again
+    // and ends with the post effect, composing the caller's picture and the
+    // GUI together (see ComposesPrimary).
     void RenderGUIToPrimary(Qv::u32 flags);
+    // Whether RenderGUIToPrimary with these flags composes the main frame
+    // buffer itself: a caller that drew into it leaves its own post effect
+    // out then, since this one covers the whole view again.
+    bool ComposesPrimary(Qv::u32 flags) const;
     void RenderGUIToSecondary(Qv::u32 flags);
 
     // The notice window, forwarded to the in-game GUI when there is one.

@@ -260,6 +260,17 @@ void PostEffect_Glow::calculate(Graphics& graphics, const Fp::PerspectiveCamera*
     graphics.setViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
 }
 
+bool PostEffect_Glow::composesSourceUnchanged() const
+{
+    // Types 0 and 1 compose glow * a + source * b (type 1 doubles both);
+    // gamma and saturation do not enter. A NaN amount is not 0 and keeps
+    // the composite.
+    if (m_type != Type_Add && m_type != Type_AddDoubled)
+        return false;
+    const float scale = m_type == Type_AddDoubled ? 2.0f : 1.0f;
+    return scale * m_glowAmount == 0.0f && scale * m_originalAmount == 1.0f;
+}
+
 void PostEffect_Glow::apply(Graphics& graphics, PlaneTexture& source, PlaneTexture* depth, s32 width, s32 height)
 {
     if (!m_context)

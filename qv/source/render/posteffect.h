@@ -92,6 +92,11 @@ public:
     void destroy();
 
     bool isInitialized() const { return m_context != nullptr; }
+    // Whether apply would give the source back unchanged (type 0 or 1 with
+    // no glow amount and the whole source, after type 1's doubling): then
+    // the owner may draw its scene where the composite would go and leave
+    // calculate and apply out. The composite's alpha is 1 all over.
+    bool composesSourceUnchanged() const;
     FrameBuffer* frameBuffer(s32 slot) const { return m_frameBuffers[slot]; }
     s32 getFrameBufferCount() const { return m_frameBufferCount; }
     // The frame buffer that holds the glow after calculate.

@@ -1,12 +1,14 @@
 // The display manager on EGL's surfaceless platform: its size and texture
 // sizes from the drawable, the enhancements' buffers (the glow and the
 // half-size buffer) and the main frame buffer they choose, a resize that
-// they and the game flow follow, and a frame kept for a screenshot.
+// they and the game flow follow, a frame kept for a screenshot, and (under
+// Xvfb) a window's frame that passes by a glow with nothing to add.
 #include <gtest/gtest.h>
 
 #include <GLES2/gl2.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <utility>
@@ -117,10 +119,21 @@ TEST_F(DisplayManagerTest, EnhancementsChooseTheMainFrameBuffer)
     ASSERT_NE(half, nullptr);
     EXPECT_EQ(half->m_width, 32);
     EXPECT_EQ(half->m_height, 16);
+    // While the glow has no amount the frame goes straight to the back
+    // buffer (which has a depth buffer like the scene buffer's).
     displayManager.setMainFrameBuffer();
+    EXPECT_TRUE(displayManager.glowPassedBy());
+    EXPECT_EQ(context.getCurrentFrameBuffer(), nullptr);
+    EXPECT_EQ(graphics.getViewportWidth(), 64);
+    EXPECT_EQ(displayManager.calculatePostEffect(), 0);
+    EXPECT_EQ(context.getCurrentFrameBuffer(), nullptr);
+    // With an amount the scene goes to the glow's buffer, and the post
+    // effect composes it into the back buffer.
+    displayManager.getGlow()->glow().m_glowAmount = 0.3f;
+    displayManager.setMainFrameBuffer();
+    EXPECT_FALSE(displayManager.glowPassedBy());
     EXPECT_EQ(context.getCurrentFrameBuffer(), scene);
     EXPECT_EQ(graphics.getViewportWidth(), 64);
-    // The post effect composes into the back buffer.
     EXPECT_EQ(displayManager.calculatePostEffect(), 0);
     EXPECT_EQ(context.getCurrentFrameBuffer(), nullptr);
 
@@ -238,3 +251,64 @@ TEST_F(DisplayManagerTest, AFramesPictureIsOpaqueWhateverAlphaTheFrameBufferHold
 }
 
 } // namespace
+
+// Under Xvfb: a window's back buffer has a depth buffer like the scene's
+// too, so while the glow has nothing to add the frame is drawn straight into it
+// and ends as the composite would leave it: its colours as drawn, opaque,
+// the depth the scene wrote gone. A glow amount brings the scene buffer
+// back.
+TEST_F(DisplayManagerTest, AGlowWithNothingToAddIsPassedByInAWindow)
+{
+    const char* named = std::getenv("DISPLAY");
+    if (!std::getenv("ZZ_XVFB_DISPLAY") || !named || !*named)
+        GTEST_SKIP() << "no X display of our own (the test runs under xvfb-run)";
+    DisplayManager::WindowOptions options;
+    options.width = 64;
+    options.height = 32;
+    ASSERT_TRUE(displayManager.open(options));
+    ASSERT_FALSE(displayManager.isHeadless()) << "no window opened on the X display";
+    ASSERT_TRUE(displayManager.glowEnabled());
+    Qv::GraphicsContext& context = *displayManager.m_GraphicsContext;
+    Qv::Graphics& graphics = *displayManager.getGraphics();
+    graphics.lock();
+    displayManager.beginFrame();
+    EXPECT_TRUE(displayManager.glowPassedBy());
+    EXPECT_EQ(context.getCurrentFrameBuffer(), nullptr);
+    EXPECT_EQ(graphics.getViewportWidth(), displayManager.m_Width);
+    // A translucent colour and a near depth, as a screen's layers leave them.
+    glClearColor(0.2f, 0.4f, 0.6f, 0.5f);
+    glClearDepthf(0.25f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glClearColor(0.9f, 0.9f, 0.9f, 0.9f);
+    glClearDepthf(0.75f);
+    EXPECT_EQ(displayManager.calculatePostEffect(), 0);
+    Qv::u8 pixel[4] = {};
+    glReadPixels(3, 3, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+    EXPECT_NEAR(pixel[0], 51, 1);
+    EXPECT_NEAR(pixel[1], 102, 1);
+    EXPECT_NEAR(pixel[2], 153, 1);
+    EXPECT_EQ(pixel[3], 255);
+    // The clear values and masks the frame had stay.
+    GLfloat clearColour[4] = {};
+    GLfloat clearDepth = 0.0f;
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, clearColour);
+    glGetFloatv(GL_DEPTH_CLEAR_VALUE, &clearDepth);
+    EXPECT_FLOAT_EQ(clearColour[0], 0.9f);
+    EXPECT_FLOAT_EQ(clearDepth, 0.75f);
+    GLboolean mask[4] = {};
+    glGetBooleanv(GL_COLOR_WRITEMASK, mask);
+    EXPECT_TRUE(mask[0] && mask[1] && mask[2] && mask[3]);
+    glClearDepthf(1.0f);
+
+    // A table's glow amount: the scene goes to the glow's buffer again.
+    Qv::DisplayGlow* glow = displayManager.getGlow();
+    ASSERT_NE(glow, nullptr);
+    glow->glow().m_glowAmount = 0.3f;
+    displayManager.setMainFrameBuffer();
+    EXPECT_FALSE(displayManager.glowPassedBy());
+    EXPECT_EQ(context.getCurrentFrameBuffer(), glow->scene());
+    displayManager.calculatePostEffect();
+    EXPECT_EQ(context.getCurrentFrameBuffer(), nullptr);
+    graphics.unlock();
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}

@@ -40,6 +40,10 @@ public:
     // The glow of the scene, composed into the view's own frame buffer.
     void compose(Graphics& graphics);
 
+    // Whether compose would give the scene back as it is (no glow amount,
+    // nothing else changed): see PostEffect_Glow::composesSourceUnchanged.
+    bool composesSceneUnchanged() const { return m_glow.composesSourceUnchanged(); }
+
     PostEffect_Glow& glow() { return m_glow; }
     FrameBuffer* scene() const { return m_scene; }
 

@@ -9,6 +9,7 @@
 #include <GLES2/gl2.h>
 
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -715,6 +716,77 @@ TEST(GlowGlTest, BrightSquareOnBlackGlows)
     EXPECT_GT(image.at(21, 32)[0], image.at(16, 32)[0]);
     EXPECT_EQ(image.pixelText(2, 2), "(0, 0, 0, 255)");
     glow.destroy();
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+// The display draws its scene straight into the view while the glow says
+// it would compose the scene unchanged: that holds to the last bit of every
+// colour (the alpha made opaque), and every setting that changes the
+// picture says otherwise.
+TEST(GlowGlTest, ASourceComposedUnchangedIsSaidSoOnlyWhenItIs)
+{
+    Drawing d(32, 16);
+    ASSERT_TRUE(d.gl.ok());
+    Qv::GraphicsContext& context = d.context();
+    Qv::Graphics& graphics = d.graphics;
+    FrameBuffer* scene = &d.target(32, 16, 0.0f, 89);
+    // Every pixel its own colour, bright ones among them (above any
+    // threshold), alpha short of opaque.
+    std::vector<std::uint8_t> pixels(32 * 16 * 4);
+    for (int i = 0; i < 32 * 16; ++i) {
+        pixels[size_t(i) * 4 + 0] = std::uint8_t(i * 7);
+        pixels[size_t(i) * 4 + 1] = std::uint8_t(255 - i);
+        pixels[size_t(i) * 4 + 2] = std::uint8_t(i * 13 + 5);
+        pixels[size_t(i) * 4 + 3] = std::uint8_t(i % 200);
+    }
+    glBindTexture(GL_TEXTURE_2D, scene->m_colorTexture.getTextureObject(context));
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 32, 16, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    glBindTexture(GL_TEXTURE_2D, 0);
+    context.syncCachedStates();
+
+    struct Case {
+        const char* settings;
+        bool unchanged;
+    } const cases[] = {
+        {"glowAmount = 0\n", true},
+        // Settings the composite of types 0 and 1 does not read.
+        {"glowAmount = 0\nglowThreshold = 0.1\nglowBlurRadius = 5\nbrightness = 2\ntintRed = 3\n", true},
+        {"glowAmount = 0\ngamma = 2.2\nsaturation = 0\n", true},
+        {"glowAmount = 0.3\n", false},
+        {"glowAmount = 0\noriginalAmount = 0.5\n", false},
+        // Type 1 doubles the source, unless only half of it is taken.
+        {"glowAmount = 0\ntype = 1\n", false},
+        {"glowAmount = 0\ntype = 1\noriginalAmount = 0.5\n", true},
+    };
+    for (const Case& c : cases) {
+        PostEffect_Glow glow;
+        glow.initialize(context, 32, 16, 4, PostEffect_Glow::Type_Add, PostEffect_Glow::OwnSource_None);
+        glow.setConfig(configOf(c.settings));
+        EXPECT_EQ(glow.composesSourceUnchanged(), c.unchanged) << c.settings;
+        graphics.setViewport(0, 0, 32, 16);
+        glow.calculate(graphics, nullptr, scene->m_colorTexture, nullptr);
+        context.setBackFrameBuffer();
+        glow.apply(graphics, scene->m_colorTexture, nullptr, 32, 16);
+        const Image image = zztest::gl::readBack(0, 0, 32, 16);
+        size_t differing = 0;
+        for (int i = 0; i < 32 * 16; ++i) {
+            const std::uint8_t* p = &image.rgba[size_t(i) * 4];
+            // readBack's rows run top down; the texture's from the bottom.
+            const int row = 15 - i / 32, column = i % 32;
+            const std::uint8_t* q = &pixels[(size_t(row) * 32 + size_t(column)) * 4];
+            if (p[0] != q[0] || p[1] != q[1] || p[2] != q[2])
+                ++differing;
+            EXPECT_EQ(p[3], 255) << c.settings;
+        }
+        if (c.unchanged)
+            EXPECT_EQ(differing, 0u) << c.settings;
+        else
+            EXPECT_GT(differing, 0u) << c.settings;
+        glow.destroy();
+    }
+    PostEffect_Glow notANumber;
+    notANumber.m_glowAmount = std::nanf("");
+    EXPECT_FALSE(notANumber.composesSourceUnchanged());
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
