@@ -1,6 +1,6 @@
 #include "AdSystem/BuyInScreenResponse.h"
 
-#include "Events/TableEvents.h"
+#include "Events/Vocabulary/TableEvents.h"
 #include "Process/QanGameServer/Config/QGSOnlineConfigBase.h"
 #include "Standins/ProfileEvents.h"
 #include "applet.h"

@@ -4,14 +4,14 @@
 #include <limits>
 
 #include "AdSystem/BuyInScreenResponse.h"
-#include "Events/AdvertisingEvents.h"
-#include "Events/ProfileEvents.h"
-#include "Events/TableEvents.h"
+#include "Events/Vocabulary/AdvertisingEvents.h"
+#include "Events/Vocabulary/ProfileEvents.h"
+#include "Events/Vocabulary/TableEvents.h"
 #include "Events/Telemetry/TelemetryCatalogue.h"
 #include "Process/PlatformLib/Net/GameServerTime.h"
 #include "Standins/AppServices.h"
 #include "Standins/GameServerTime.h"
-#include "Events/SocialEvents.h"
+#include "Events/Vocabulary/SocialEvents.h"
 
 RTI_DEFINE_CLASS(cMEKMetricEventListener)
 void cMEKMetricEventListener::InitClass(cClassRTIBase* rti, cMEKMetricEventListener* p)

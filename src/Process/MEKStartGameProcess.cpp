@@ -10,7 +10,7 @@
 #include "Process/MEK/KOROnlineConfig.h"
 #include "Process/MEK/MEKBoosterHandler.h"
 #include "Process/QanGameServer/Config/QGSOnlineConfigBase.h"
-#include "Events/AdEvents.h"
+#include "Events/Vocabulary/AdEvents.h"
 #include "cross_promotion_gates.h"
 #include "Standins/FrameStep.h"
 #include "Standins/GameShell.h"

@@ -7,7 +7,7 @@
 #include "GUI/RTISystem/RTIProperty.h"
 #include "Process/Facebook/FacebookAchievementProcess.h"
 #include "Process/ZoruzozAchievementProcesses.h"
-#include "Events/TableEvents.h"
+#include "Events/Vocabulary/TableEvents.h"
 #include "Standins/GameShell.h"
 #include "Standins/FacebookHandler.h"
 #include "applet.h"

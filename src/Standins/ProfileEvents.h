@@ -1,7 +1,7 @@
 #pragma once
 // Stand-ins the player profile uses: the ad system's interstitial state (the
-// profile-changed event is the real one of Events/ProfileEvents.h).
-#include "Events/ProfileEvents.h"
+// profile-changed event is the real one of Events/Vocabulary/ProfileEvents.h).
+#include "Events/Vocabulary/ProfileEvents.h"
 #include "Process/PlatformLib/Event.h"
 #include "base/purestring.h"
 #include "base/qvstring.h"

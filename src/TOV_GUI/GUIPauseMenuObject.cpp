@@ -4,7 +4,7 @@
 #include "GUI/GUIScreenCollection.h"
 #include "Standins/FrameStep.h"
 #include "Standins/GameShell.h"
-#include "Events/TableEvents.h"
+#include "Events/Vocabulary/TableEvents.h"
 #include "TOV_GUI/Screens/ZIR2/LoadingScreen.h"
 #include "TOV_GUI/GUIMainMenuObject.h"
 #include "TOV_GUI/GUIMsgBoxHandler.h"

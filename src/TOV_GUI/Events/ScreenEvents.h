@@ -4,9 +4,9 @@
 // fires the class's event (GUI/RTISystem/EventEmitter.h), so the metric
 // listeners hear it. The frame statistics (cMetricStat, with OnFlush) are
 // declared in Standins/FrameStep.h, which the screens reach through here.
-#include "Events/StoreEvents.h"
-#include "Events/TableContentEvents.h"
-#include "Events/TableEvents.h"
+#include "Events/Vocabulary/StoreEvents.h"
+#include "Events/Vocabulary/TableContentEvents.h"
+#include "Events/Vocabulary/TableEvents.h"
 #include "GUI/RTISystem/EventEmitter.h"
 #include "Standins/FrameStep.h"
 #include "base/purestring.h"

@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "AdSystem/BuyInScreenResponse.h"
-#include "Events/AdvertisingEvents.h"
+#include "Events/Vocabulary/AdvertisingEvents.h"
 #include "Events/MEKMetricEventListener.h"
-#include "Events/ProfileEvents.h"
-#include "Events/TableEventSource.h"
-#include "Events/TableEvents.h"
+#include "Events/Vocabulary/ProfileEvents.h"
+#include "Events/Vocabulary/TableEventSource.h"
+#include "Events/Vocabulary/TableEvents.h"
 #include "Events/Telemetry/TelemetryCatalogue.h"
 #include "GUI/RTISystem/SQVM.h"
 #include "Process/PlatformLib/Net/GameServerTime.h"
@@ -25,7 +25,7 @@
 #include "_linux/AnalyticsClient.h"
 #include "Standins/AppServices.h"
 #include "Standins/GameServerTime.h"
-#include "Events/SocialEvents.h"
+#include "Events/Vocabulary/SocialEvents.h"
 #include "support/process_test_clock.h"
 
 namespace productlistenertest {

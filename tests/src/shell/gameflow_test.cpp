@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "Events/SessionEvents.h"
+#include "Events/Vocabulary/SessionEvents.h"
 #include "Standins/StandinCalls.h"
 #include "game_flow.h"
 #include "render/graphics.h"

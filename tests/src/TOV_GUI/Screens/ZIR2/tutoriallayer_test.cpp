@@ -19,7 +19,7 @@
 #include "Standins/GameShell.h"
 #include "Process/QanGameServer/Config/QGSOnlineConfigBase.h"
 #include "TOV_GUI/Screens/ZIR2/MenuScreen.h"
-#include "Events/SessionEvents.h"
+#include "Events/Vocabulary/SessionEvents.h"
 #include "Standins/StandinCalls.h"
 #include "TOV_GUI/Events/ZoruzozGUIEvents.h"
 #include "TOV_GUI/GUIMsgBoxProcess.h"
