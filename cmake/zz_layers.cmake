@@ -29,16 +29,22 @@ zz_layer(7 sfx_manager)
 # table's libraries read (game-data path, languages, device class, texts).
 zz_layer(15 app_base)
 zz_layer(9 table_catalogue dotmatrix table_controls frond_wyn table_scene logic_host table_flow program_run)
+# The game's event classes, fired from the application shell up; the metric
+# system and its listeners stay at the top.
+zz_layer(28 metric_events)
 zz_layer(15 app_shell shell_utils frame_step direct_start remote_data)
 zz_layer(16 gui)
 zz_layer(17 tov_gui platform_dialogs)
 zz_layer(19 tov_offers tov_legal tov_collection)
 zz_layer(20 platform_net)
+# The telemetry catalogue's states, parameters and event types over the
+# telemetry client, which every library from the network layer up reports to.
+zz_layer(28 telemetry_catalogue)
 zz_layer(21 platform_records)
 zz_layer(22 account)
 zz_layer(23 scores)
 zz_layer(24 store)
 zz_layer(25 metagame)
 zz_layer(26 product_screens)
-zz_layer(28 telemetry_catalogue metrics)
+zz_layer(28 metrics)
 zz_layer(28 app_entry)

@@ -2,11 +2,11 @@
 // The application events of the shell and its services (see
 // GUI/RTISystem/EventEmitter.h for how an event class fires). The session
 // family (session begin and end, the sign-in, push notifications) is in
-// Events/SessionEvents.h; the table downloads and the game-centre request
-// in Events/TableContentEvents.h.
-#include "Events/SessionEvents.h"
-#include "Events/StoreEvents.h"
-#include "Events/TableContentEvents.h"
+// Events/Vocabulary/SessionEvents.h; the table downloads and the game-centre request
+// in Events/Vocabulary/TableContentEvents.h.
+#include "Events/Vocabulary/SessionEvents.h"
+#include "Events/Vocabulary/StoreEvents.h"
+#include "Events/Vocabulary/TableContentEvents.h"
 #include "GUI/RTISystem/EventEmitter.h"
 #include "base/qvstring.h"
 #include "base/qvtypes.h"

@@ -30,7 +30,7 @@
 #include "Game/TOVGame.h"
 #include "Events/Telemetry/TelemetryCatalogue.h"
 #include "GDPR/GDPRHandler.h"
-#include "Events/ProfileEvents.h"
+#include "Events/Vocabulary/ProfileEvents.h"
 #include "ad_system.h"
 #include "app_delegate.h"
 #include "applet.h"

@@ -4,7 +4,7 @@
 // it a setting, default on), the catalogue's ads-removed flag (the same on
 // every table; a setting, default off) and the GUI shell's bundle layer that
 // a bundle banner opens.
-#include "Events/AdvertisingEvents.h"
+#include "Events/Vocabulary/AdvertisingEvents.h"
 #include "GUI/GUI.h"
 #include "GUI/RTISystem/EventEmitter.h"
 #include "Process/PlatformLib/Singleton.h"

@@ -15,7 +15,7 @@
 
 #include "Process/PlatformLib/DataBuffer.h"
 #include "Process/PlatformLib/Net/NetSettings.h"
-#include "Events/ProfileEvents.h"
+#include "Events/Vocabulary/ProfileEvents.h"
 #include "ad_system.h"
 #include "Process/PlatformLib/Singleton.h"
 #include "base/bigtime.h"

@@ -4,7 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include "Events/MetricEventListener.h"
-#include "Events/SessionEvents.h"
+#include "Events/Vocabulary/SessionEvents.h"
 #include "GUI/RTISystem/SQVM.h"
 #include "Events/MetricSystem.h"
 #include "applet.h"

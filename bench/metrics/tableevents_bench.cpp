@@ -5,8 +5,8 @@
 // warm). It runs inside the table's frame.
 #include <benchmark/benchmark.h>
 
-#include "Events/TableEventSource.h"
-#include "Events/TableEvents.h"
+#include "Events/Vocabulary/TableEventSource.h"
+#include "Events/Vocabulary/TableEvents.h"
 #include "GUI/RTISystem/SQVM.h"
 #include "base/system.h"
 // The counting operators are defined by another source of this program.

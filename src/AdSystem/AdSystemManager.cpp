@@ -1,6 +1,6 @@
 #include "AdSystem/AdSystemManager.h"
 
-#include "Events/AdvertisingEvents.h"
+#include "Events/Vocabulary/AdvertisingEvents.h"
 #include "GUI/RTISystem/ConfigSerializer.h"
 #include "Process/QanGameServer/Config/QGSOnlineConfigBase.h"
 #include "cross_promotion_gates.h"

@@ -15,7 +15,7 @@
 #include "Process/PlatformLib/Service.h"
 #include "Process/PlatformLib/Singleton.h"
 #include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"
-#include "Events/ProfileEvents.h"
+#include "Events/Vocabulary/ProfileEvents.h"
 #include "ad_system.h"
 #include "base/dynamicarray.h"
 #include "base/sharedobject.h"

@@ -1,8 +1,8 @@
 #include "AdSystem/BuyInScreenResponse.h"
 
-#include "Events/TableEvents.h"
+#include "Events/Vocabulary/TableEvents.h"
 #include "Process/QanGameServer/Config/QGSOnlineConfigBase.h"
-#include "Events/ProfileEvents.h"
+#include "Events/Vocabulary/ProfileEvents.h"
 #include "ad_system.h"
 #include "applet.h"
 

@@ -4,7 +4,7 @@
 // buying in), with what stood at that moment: the active table, the running
 // score, whether a rewarded advertisement could be shown, the language and
 // the postfix of the popup's message keys.
-#include "Events/EventClass.h"
+#include "Events/Vocabulary/EventClass.h"
 #include "base/qvstring.h"
 
 class cBuyInScreenResponse {

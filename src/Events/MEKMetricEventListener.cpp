@@ -4,13 +4,13 @@
 #include <limits>
 
 #include "AdSystem/BuyInScreenResponse.h"
-#include "Events/AdvertisingEvents.h"
-#include "Events/ProfileEvents.h"
-#include "Events/TableEvents.h"
+#include "Events/Vocabulary/AdvertisingEvents.h"
+#include "Events/Vocabulary/ProfileEvents.h"
+#include "Events/Vocabulary/TableEvents.h"
 #include "Events/Telemetry/TelemetryCatalogue.h"
 #include "Process/PlatformLib/Net/GameServerTime.h"
 #include "_linux/AttributionClient.h"
-#include "Events/SocialEvents.h"
+#include "Events/Vocabulary/SocialEvents.h"
 
 RTI_DEFINE_CLASS(cMEKMetricEventListener)
 void cMEKMetricEventListener::InitClass(cClassRTIBase* rti, cMEKMetricEventListener* p)

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "AppleFlurryEvent.h"
-#include "Events/EventClass.h"
+#include "Events/Vocabulary/EventClass.h"
 #include "Events/MetricsLog.h"
 #include "GUI/RTISystem/ConfigSerializer.h"
 #include "GUI/RTISystem/RTIProperty.h"

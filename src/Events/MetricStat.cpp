@@ -1,6 +1,6 @@
 #include "Events/MetricStat.h"
 
-#include "Events/SessionEvents.h"
+#include "Events/Vocabulary/SessionEvents.h"
 #include "Events/Telemetry/TelemetryCatalogue.h"
 #include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"
 #include "base/delegate.h"

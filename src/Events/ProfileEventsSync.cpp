@@ -1,7 +1,7 @@
 // The settings and the catalogue's download state copied into telemetry
 // states, for the common listener to call on the profile and catalogue
 // events.
-#include "Events/ProfileEvents.h"
+#include "Events/Vocabulary/ProfileEvents.h"
 #include "Events/Telemetry/TelemetryCatalogue.h"
 #include "app_delegate.h"
 #include "table_hud_layout.h"

@@ -3,7 +3,7 @@
 // table, the player's profile and the meta-game's booster count.
 #include "CFrond/WYN/Balls/BallManager.h"
 #include "CFrond/WYN/WYN.h"
-#include "Events/TableEventSource.h"
+#include "Events/Vocabulary/TableEventSource.h"
 #include "Process/MEK/MEKBoosterHandler.h"
 #include "base/embeddedstring.h"
 #include "base/format.h"

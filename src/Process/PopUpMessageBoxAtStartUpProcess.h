@@ -12,7 +12,7 @@
 // before the screen layer "Screens" shows the screen "CollectionScreen" and
 // the player is signed in, nor while a notification is pending or a message
 // box is up.
-#include "Events/SessionEvents.h"
+#include "Events/Vocabulary/SessionEvents.h"
 #include "Process/PlatformLib/Process.h"
 #include "Process/PlatformLib/ReferenceCountedObject.h"
 #include "base/qvtypes.h"
@@ -20,7 +20,7 @@
 class cGUIMsgBoxProcess;
 
 // The event of a start tip shown, cStartPopUpOpened, is in
-// Events/SessionEvents.h.
+// Events/Vocabulary/SessionEvents.h.
 class cPopUpMessageBoxAtStartUpProcess : public PlatformLib::Process {
 public:
     enum eState : Qv::s32 {

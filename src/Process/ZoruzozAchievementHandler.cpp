@@ -7,7 +7,7 @@
 #include "GUI/RTISystem/RTIProperty.h"
 #include "Process/Facebook/FacebookAchievementProcess.h"
 #include "Process/ZoruzozAchievementProcesses.h"
-#include "Events/TableEvents.h"
+#include "Events/Vocabulary/TableEvents.h"
 #include "Game/TOVGame.h"
 #include "Process/Facebook/Session/FacebookHandler.h"
 #include "applet.h"

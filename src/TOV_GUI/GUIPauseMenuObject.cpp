@@ -4,7 +4,7 @@
 #include "GUI/GUIScreenCollection.h"
 #include "TOV_GUI/Events/MetricStatistics.h"
 #include "Game/TOVGame.h"
-#include "Events/TableEvents.h"
+#include "Events/Vocabulary/TableEvents.h"
 #include "TOV_GUI/Screens/ZIR2/LoadingScreen.h"
 #include "TOV_GUI/GUIMainMenuObject.h"
 #include "TOV_GUI/GUIMsgBoxHandler.h"

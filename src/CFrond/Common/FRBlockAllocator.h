@@ -3,7 +3,7 @@
 // blocks go together. The engine carves its nodes and the texts that live as
 // long as it from one of these.
 #include "CFrond/Common/FRStr.h"
-#include "CFrond/Common/Shutdownable.h"
+#include "CFrond/Common/Memory/Shutdownable.h"
 #include "base/dynamicarray.h"
 #include "base/qvtypes.h"
 

@@ -3,7 +3,7 @@
 // memory for the whole process (the string pool, pooled node classes). The
 // functions run when the last logic engine goes; each releases only memory
 // that nothing holds any more, and the classes can be used again after.
-#include "CFrond/Common/Shutdownable.h"
+#include "CFrond/Common/Memory/Shutdownable.h"
 #include "base/qvtypes.h"
 
 class FRGlobalMemoryHolderManager : public Shutdownable {

@@ -4,7 +4,7 @@
 // last in, first out; larger buffers come from the heap. Every operation
 // holds the pool's mutex, so strings may be made and dropped on any thread.
 #include "CFrond/Common/FRBlockAllocator.h"
-#include "CFrond/Common/Shutdownable.h"
+#include "CFrond/Common/Memory/Shutdownable.h"
 #include "base/dynamicarray.h"
 #include "base/mutex.h"
 #include "base/qvtypes.h"

@@ -13,7 +13,7 @@
 // getter to FRTypeInitializer; the first engine builds every descriptor,
 // sorts the registry and numbers the types by name.
 #include "CFrond/Common/FRStr.h"
-#include "CFrond/Common/Shutdownable.h"
+#include "CFrond/Common/Memory/Shutdownable.h"
 #include "base/dynamicarray.h"
 #include "base/qvtypes.h"
 

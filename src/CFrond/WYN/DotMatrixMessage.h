@@ -33,7 +33,7 @@
 #include "CFrond/Common/FRDynObjectPVP.h"
 #include "CFrond/Common/FRRefValueProviders.h"
 #include "CFrond/Common/FRTarget.h"
-#include "CFrond/Common/ObjectPool.h"
+#include "CFrond/Common/Memory/ObjectPool.h"
 #include "CFrond/WYN/DotMatrixTimers.h"
 #include "CFrond/WYN/FRFont.h"
 

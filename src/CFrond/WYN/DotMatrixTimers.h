@@ -16,7 +16,7 @@
 // A message stores its timer with FRDynObjectPVPTimerBase.
 #include "CFrond/Common/FRDynObjectPVP.h"
 #include "CFrond/Common/FRTarget.h"
-#include "CFrond/Common/ObjectPool.h"
+#include "CFrond/Common/Memory/ObjectPool.h"
 
 class DotmatrixAnimation;
 

@@ -12,7 +12,7 @@
 #include "CFrond/Common/FREnumPVP.h"
 #include "CFrond/Common/FRRefValueProviders.h"
 #include "CFrond/Common/FRTarget.h"
-#include "CFrond/Common/Shutdownable.h"
+#include "CFrond/Common/Memory/Shutdownable.h"
 #include "base/dynamicarray.h"
 #include "base/mutex.h"
 #include "CFrond/WYN/Display/dotmatrix_text.h"

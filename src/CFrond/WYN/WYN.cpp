@@ -3,8 +3,7 @@
 #include <cmath>
 
 #include "CFrond/Common/DataBuffer.h"
-#include "applet.h"
-#include "string_table.h"
+#include "CFrond/WYN/WYNTexts.h"
 #include "base/utf8util.h"
 #include "CFrond/WYN/Input/controller.h"
 
@@ -12,17 +11,6 @@
 // WYNInterface
 
 namespace {
-
-// The text of the key in the table, or false when the table lacks it.
-bool lookUp(const StringTable& table, const Qv::PureString& key, FRUcs2& text)
-{
-    const Qv::s32 index = table.getIndex(key);
-    if (index < 0)
-        return false;
-    const Qv::Ucs2& found = table.getData(index);
-    text.Set(found.units(), static_cast<unsigned>(found.length()));
-    return true;
-}
 
 // The key as UTF-8 in the buffer; a key that does not fit is cut after its
 // last whole character.
@@ -47,7 +35,7 @@ int WYNInterface::GetControlMethod()
 
 bool WYNInterface::IsLocalizationEnabled()
 {
-    return gApplet.IsEFIGS();
+    return WYNTextSource::Get().IsLocalizationEnabled();
 }
 
 FRUcs2 WYNInterface::GetString(const Qv::PureString& section, const Qv::PureString& key, bool english)
@@ -55,7 +43,7 @@ FRUcs2 WYNInterface::GetString(const Qv::PureString& section, const Qv::PureStri
     if (english)
         return GetEngString(section, key);
     FRUcs2 text;
-    if (key.length() <= 0 || lookUp(tableStringTable, key, text))
+    if (key.length() <= 0 || WYNTextSource::Get().Find(key, false, text))
         return text;
     return GetEngString(section, key);
 }
@@ -63,7 +51,7 @@ FRUcs2 WYNInterface::GetString(const Qv::PureString& section, const Qv::PureStri
 FRUcs2 WYNInterface::GetEngString(const Qv::PureString&, const Qv::PureString& key)
 {
     FRUcs2 text;
-    if (key.length() <= 0 || lookUp(tableStringTable_eng, key, text))
+    if (key.length() <= 0 || WYNTextSource::Get().Find(key, true, text))
         return text;
     text.Set(key.chars(), static_cast<unsigned>(key.length()));
     return text;

@@ -9,7 +9,7 @@
 #include "Process/PlatformLib/Net/GameServerScoreboard.h"
 #include "Process/PlatformLib/Net/GameServerTypes.h"
 #include "Process/QanGameServer/QANGameServer.h"
-#include "Events/SocialEvents.h"
+#include "Events/Vocabulary/SocialEvents.h"
 #include "_linux/SocialNetworkClient.h"
 #include "base/format.h"
 #include "net.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "Events/SocialEvents.h"
+#include "Events/Vocabulary/SocialEvents.h"
 #include "Process/Facebook/FacebookLog.h"
 #include "_linux/SocialNetworkClient.h"
 #include "TOV_GUI/GUIMsgBoxProcess.h"

@@ -1,6 +1,6 @@
 #include "Process/MEK/KORBuyProcess.h"
 
-#include "Events/SessionEvents.h"
+#include "Events/Vocabulary/SessionEvents.h"
 #include "Process/Store/GetPriceOfSKUProcess.h"
 #include "Process/Store/KORSpecialSaleProcess.h"
 #include "Process/Store/MEKRemoveAllAdsProcess.h"

@@ -18,11 +18,11 @@
 // table download alone still counts as success (the table is owned and
 // recorded). A cancelled purchase (no internet, the wait box's cancel) calls
 // no callback. Main thread only.
-#include "Events/StorePurchaseEvents.h"
+#include "Events/Vocabulary/StorePurchaseEvents.h"
 #include "Process/PlatformLib/Process.h"
 #include "Process/PlatformLib/ReferenceCountedObject.h"
 #include "Process/Store/AppStoreHandler.h"
-#include "Events/StorePurchaseEvents.h"
+#include "Events/Vocabulary/StorePurchaseEvents.h"
 #include "TOV_GUI/Screens/StorePurchases.h"
 #include "TOV_GUI/GUIMsgBoxProcess.h"
 #include "base/delegate.h"

@@ -1,6 +1,6 @@
 #include "Process/MEK/KORDeepLinkProcess.h"
 
-#include "Events/AdvertisingEvents.h"
+#include "Events/Vocabulary/AdvertisingEvents.h"
 #include "Process/MEK/KOROnlineConfig.h"
 #include "Process/MEK/MEKAwardBuyInTokenProcess.h"
 #include "Process/QanGameServer/QANGameServer.h"

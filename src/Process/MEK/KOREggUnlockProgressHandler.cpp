@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "Events/AdvertisingEvents.h"
+#include "Events/Vocabulary/AdvertisingEvents.h"
 #include "Process/MEK/KOREggUnlockTokenRewardGranterProcess.h"
 #include "Process/QanGameServer/QANGameServer.h"
 #include "base/delegate.h"

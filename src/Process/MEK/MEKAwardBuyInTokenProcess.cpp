@@ -1,6 +1,6 @@
 #include "Process/MEK/MEKAwardBuyInTokenProcess.h"
 
-#include "Events/TableEvents.h"
+#include "Events/Vocabulary/TableEvents.h"
 #include "Process/MEK/KOROnlineConfig.h"
 #include "Process/MEK/MEKBoosterHandler.h"
 #include "Process/QanGameServer/QANGameServer.h"

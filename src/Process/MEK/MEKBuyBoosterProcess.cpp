@@ -1,8 +1,8 @@
 #include "Process/MEK/MEKBuyBoosterProcess.h"
 
-#include "Events/AccountingItemInEvent.h"
-#include "Events/StorePurchaseEvents.h"
-#include "Events/TableEvents.h"
+#include "Events/Vocabulary/AccountingItemInEvent.h"
+#include "Events/Vocabulary/StorePurchaseEvents.h"
+#include "Events/Vocabulary/TableEvents.h"
 #include "Process/MEK/KOROnlineConfig.h"
 #include "Process/MEK/MEKBoosterHandler.h"
 #include "Process/QP/QPBuyBoosterProcessInternal.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "Events/SessionEvents.h"
+#include "Events/Vocabulary/SessionEvents.h"
 #include "Process/QanGameServer/QANGameServer.h"
 #include "Process/Store/AppStoreHandler.h"
 #include "Process/Store/Catalogue/ZoruzozLicenseHandler.h"
@@ -13,7 +13,7 @@
 #include "Process/Store/StoreEntitlements.h"
 #include "Process/ZoruzozDownloadTableProcess.h"
 #include "TOV_GUI/Layers/BundlePurchase.h"
-#include "Events/StoreEvents.h"
+#include "Events/Vocabulary/StoreEvents.h"
 #include "base/log.h"
 #include "base/stdstring.h"
 #include "bundle_definition.h"

@@ -1,6 +1,6 @@
 #include "Process/MobileStore/MobileRestoreTablesProcess.h"
 
-#include "Events/SessionEvents.h"
+#include "Events/Vocabulary/SessionEvents.h"
 #include "Process/QanGameServer/QANGameServer.h"
 #include "Process/QanGameServer/TOVConnectToQGSProcess.h"
 #include "Process/Store/MobileBuyTableProcess.h"

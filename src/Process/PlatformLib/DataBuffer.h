@@ -23,7 +23,7 @@
 // remain. Writing beyond the length fills the gap with zeros.
 //
 // A buffer belongs to one thread at a time; only its count is locked.
-#include "CFrond/Common/ObjectPool.h"
+#include "CFrond/Common/Memory/ObjectPool.h"
 #include "Process/PlatformLib/ReferenceCountedObject.h"
 #include "base/outputstream.h"
 #include "base/purestring.h"

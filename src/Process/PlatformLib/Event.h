@@ -28,7 +28,7 @@
 // thread at a time; the handler list itself has no lock.
 #include <utility>
 
-#include "CFrond/Common/ObjectPool.h"
+#include "CFrond/Common/Memory/ObjectPool.h"
 #include "Process/PlatformLib/ReferenceCountedObject.h"
 #include "base/delegate.h"
 #include "base/dynamicarray.h"

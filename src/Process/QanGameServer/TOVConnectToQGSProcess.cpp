@@ -6,7 +6,7 @@
 #include "Process/QanGameServer/QGSConnection.h"
 #include "Process/QanGameServer/QGSGetAuthInfoProcess.h"
 #include "Process/QanGameServer/QGSTransactionWrapperProcess.h"
-#include "Events/SessionEvents.h"
+#include "Events/Vocabulary/SessionEvents.h"
 #include "TOV_GUI/GUIDefaultMsgBoxInstance.h"
 #include "TOV_GUI/Screens/ZIR2/SpecialMsgBoxPopupScreen.h"
 #include "base/format.h"

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "Events/GetSKUInfoSuccessEvent.h"
+#include "Events/Vocabulary/GetSKUInfoSuccessEvent.h"
 #include "base/format.h"
 #include "string_table.h"
 

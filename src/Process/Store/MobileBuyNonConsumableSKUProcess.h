@@ -6,7 +6,7 @@
 // shared generator. The owner reads the outcome from the error code: 0
 // bought, ErrorCancelled when the store failed or the player cancelled,
 // ErrorNoPurchase when no system purchase existed. Main thread only.
-#include "Events/StorePurchaseEvents.h"
+#include "Events/Vocabulary/StorePurchaseEvents.h"
 #include "Process/PlatformLib/Process.h"
 #include "Process/Store/MobileSystemPurchaseProcess.h"
 #include "base/qvstring.h"

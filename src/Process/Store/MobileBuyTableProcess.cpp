@@ -1,6 +1,6 @@
 #include "Process/Store/MobileBuyTableProcess.h"
 
-#include "Events/SessionEvents.h"
+#include "Events/Vocabulary/SessionEvents.h"
 #include "Process/PlatformLib/Telemetry/GameServerState.h"
 #include "Process/QanGameServer/QANGameServer.h"
 #include "Process/QanGameServer/TOVConnectToQGSProcess.h"
@@ -10,7 +10,7 @@
 #include "Process/Store/StoreEntitlements.h"
 #include "Process/ZoruzozDownloadTableProcess.h"
 #include "Events/Telemetry/TelemetryCatalogue.h"
-#include "Events/StorePurchaseEvents.h"
+#include "Events/Vocabulary/StorePurchaseEvents.h"
 #include "base/log.h"
 #include "base/stdstring.h"
 #include "game_config.h"

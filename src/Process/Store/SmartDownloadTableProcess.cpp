@@ -7,7 +7,7 @@
 #include "Process/PlatformLib/Net/IphoneHTTPDownloadFileEx.h"
 #include "Process/PlatformLib/Net/NetSettings.h"
 #include "Process/QanGameServer/Config/QGSOnlineConfigBase.h"
-#include "Events/TableContentEvents.h"
+#include "Events/Vocabulary/TableContentEvents.h"
 #include "TOV_GUI/GUIMsgBoxHandler.h"
 #include "TOV_GUI/GUIMsgBoxProcess.h"
 #include "base/config.h"

@@ -1,6 +1,6 @@
 #include "Process/Store/StoreRestoreProcessBase.h"
 
-#include "Events/SessionEvents.h"
+#include "Events/Vocabulary/SessionEvents.h"
 #include "net.h"
 
 namespace {

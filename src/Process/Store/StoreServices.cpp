@@ -11,7 +11,7 @@
 #include "Process/Store/MobileBuyTableProcess.h"
 #include "Process/Store/StoreEntitlements.h"
 #include "cross_promotion_gates.h"
-#include "Events/StorePurchaseEvents.h"
+#include "Events/Vocabulary/StorePurchaseEvents.h"
 #include "base/stdstring.h"
 #include "net.h"
 #include "table_info_holder.h"

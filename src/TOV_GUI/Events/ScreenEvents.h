@@ -4,9 +4,9 @@
 // fires the class's event (GUI/RTISystem/EventEmitter.h), so the metric
 // listeners hear it. The metric statistics (cMetricStat, with OnFlush) are
 // TOV_GUI/Events/MetricStatistics.h, which the screens reach through here.
-#include "Events/StoreEvents.h"
-#include "Events/TableContentEvents.h"
-#include "Events/TableEvents.h"
+#include "Events/Vocabulary/StoreEvents.h"
+#include "Events/Vocabulary/TableContentEvents.h"
+#include "Events/Vocabulary/TableEvents.h"
 #include "GUI/RTISystem/EventEmitter.h"
 #include "TOV_GUI/Events/MetricStatistics.h"
 #include "base/purestring.h"

@@ -7,7 +7,7 @@
 #include "GUI/GUIScreen.h"
 #include "GUI/GUIScreenCollection.h"
 #include "GUI/RTISystem/RTIProperty.h"
-#include "Events/TableEvents.h"
+#include "Events/Vocabulary/TableEvents.h"
 #include "platform_glue.h"
 #include "TOV_GUI/GUIHelpers.h"
 #include "TOV_GUI/Screens/ZIR2/LoadingScreen.h"

@@ -12,7 +12,7 @@
 
 #include "AdSystem/AdNetworkProviders.h"
 #include "AdSystem/AdSystemManager.h"
-#include "Events/AdvertisingEvents.h"
+#include "Events/Vocabulary/AdvertisingEvents.h"
 #include "Events/Telemetry/TelemetryCatalogue.h"
 #include "GUI/RTISystem/SQVM.h"
 #include "Process/PlatformLib/Telemetry/GameServerParameter.h"

@@ -13,7 +13,7 @@
 #include "AdSystem/BuyInScreenResponse.h"
 #include "applet.h"
 #include "table_info_holder.h"
-#include "Events/AdvertisingEvents.h"
+#include "Events/Vocabulary/AdvertisingEvents.h"
 #include "Events/MEKMetricEventListener.h"
 #include "Events/Telemetry/TelemetryCatalogue.h"
 #include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"

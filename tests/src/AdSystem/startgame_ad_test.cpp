@@ -15,7 +15,7 @@
 #include "Process/QanGameServer/QANGameServer.h"
 #include "cross_promotion_gates.h"
 #include "support/playedgamesgate.h"
-#include "Events/ProfileEvents.h"
+#include "Events/Vocabulary/ProfileEvents.h"
 #include "ad_system.h"
 #include "game_config.h"
 #include "support/msgbox/msgboxfake.h"

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "Events/AdvertisingEvents.h"
+#include "Events/Vocabulary/AdvertisingEvents.h"
 #include "Events/CommonMetricEventListener.h"
 #include "GUI/RTISystem/SQVM.h"
 #include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"

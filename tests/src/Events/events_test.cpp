@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "Events/SessionEvents.h"
+#include "Events/Vocabulary/SessionEvents.h"
 #include "GUI/RTISystem/RTIProperty.h"
 #include "GUI/RTISystem/SQVM.h"
 #include "support/engineenvironment.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "Events/MetricStat.h"
-#include "Events/SessionEvents.h"
+#include "Events/Vocabulary/SessionEvents.h"
 #include "Events/Telemetry/TelemetryCatalogue.h"
 #include "GUI/RTISystem/SQVM.h"
 

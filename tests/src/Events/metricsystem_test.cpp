@@ -16,7 +16,7 @@
 #include "Events/MEKMetricEventListener.h"
 #include "Events/MetricEventListener.h"
 #include "Events/MetricsLog.h"
-#include "Events/SessionEvents.h"
+#include "Events/Vocabulary/SessionEvents.h"
 #include "GUI/RTISystem/RTIProperty.h"
 #include "GUI/RTISystem/SQVM.h"
 #include "Events/MetricSystem.h"

@@ -13,18 +13,18 @@
 #include <vector>
 
 #include "AdSystem/BuyInScreenResponse.h"
-#include "Events/AdvertisingEvents.h"
+#include "Events/Vocabulary/AdvertisingEvents.h"
 #include "Events/MEKMetricEventListener.h"
-#include "Events/ProfileEvents.h"
-#include "Events/TableEventSource.h"
-#include "Events/TableEvents.h"
+#include "Events/Vocabulary/ProfileEvents.h"
+#include "Events/Vocabulary/TableEventSource.h"
+#include "Events/Vocabulary/TableEvents.h"
 #include "Events/Telemetry/TelemetryCatalogue.h"
 #include "GUI/RTISystem/SQVM.h"
 #include "Process/PlatformLib/Net/GameServerTime.h"
 #include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"
 #include "_linux/AnalyticsClient.h"
 #include "_linux/AttributionClient.h"
-#include "Events/SocialEvents.h"
+#include "Events/Vocabulary/SocialEvents.h"
 #include "support/process_test_clock.h"
 
 namespace productlistenertest {

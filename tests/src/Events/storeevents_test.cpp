@@ -7,15 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "Events/StoreEvents.h"
-#include "Events/TableEventSource.h"
+#include "Events/Vocabulary/StoreEvents.h"
+#include "Events/Vocabulary/TableEventSource.h"
 #include "GUI/GUI.h"
 #include "GUI/RTISystem/RTIProperty.h"
 #include "GUI/RTISystem/SQVM.h"
-#include "Events/AdEvents.h"
-#include "Events/GetSKUInfoSuccessEvent.h"
-#include "Events/SocialEvents.h"
-#include "Events/StorePurchaseEvents.h"
+#include "Events/Vocabulary/AdEvents.h"
+#include "Events/Vocabulary/GetSKUInfoSuccessEvent.h"
+#include "Events/Vocabulary/SocialEvents.h"
+#include "Events/Vocabulary/StorePurchaseEvents.h"
 #include "table_info.h"
 #include "table_info_holder.h"
 

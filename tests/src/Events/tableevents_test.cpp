@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "Events/AdvertisingEvents.h"
-#include "Events/ProfileEvents.h"
-#include "Events/TableContentEvents.h"
-#include "Events/TableEventSource.h"
-#include "Events/TableEvents.h"
+#include "Events/Vocabulary/AdvertisingEvents.h"
+#include "Events/Vocabulary/ProfileEvents.h"
+#include "Events/Vocabulary/TableContentEvents.h"
+#include "Events/Vocabulary/TableEventSource.h"
+#include "Events/Vocabulary/TableEvents.h"
 #include "Events/Telemetry/TelemetryCatalogue.h"
 #include "GUI/GUI.h"
 #include "GUI/GUIScreen.h"

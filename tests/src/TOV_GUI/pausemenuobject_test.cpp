@@ -13,7 +13,7 @@
 #include "GUI/GUIScreen.h"
 #include "GUI/GUIScreenCollection.h"
 #include "TOV_GUI/Events/MetricStatistics.h"
-#include "Events/TableEvents.h"
+#include "Events/Vocabulary/TableEvents.h"
 #include "TOV_GUI/Screens/ZIR2/LoadingScreen.h"
 #include "TOV_GUI/Screens/ZIR2/PauseScreen.h"
 #include "support/callrecord.h"

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "Events/SessionEvents.h"
+#include "Events/Vocabulary/SessionEvents.h"
 #include "support/callrecord.h"
 #include "game_flow.h"
 #include "render/graphics.h"

@@ -25,7 +25,7 @@
 #include "Process/ProfileFileIO.h"
 #include "Process/UserProfileHandler.h"
 #include "Process/ZoruzozProfileProcess.h"
-#include "Events/ProfileEvents.h"
+#include "Events/Vocabulary/ProfileEvents.h"
 #include "ad_system.h"
 #include "_linux/datafolder.h"
 #include "sfx_manager.h"

@@ -1,4 +1,4 @@
-#include "CFrond/Common/ObjectPool.h"
+#include "CFrond/Common/Memory/ObjectPool.h"
 
 #include <new>
 

@@ -1,4 +1,4 @@
-#include "CFrond/Common/Shutdownable.h"
+#include "CFrond/Common/Memory/Shutdownable.h"
 
 #include "base/mutex.h"
 

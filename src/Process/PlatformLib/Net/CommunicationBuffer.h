@@ -3,7 +3,7 @@
 // processed yet (an incomplete frame, a pending TLS record). They come from a
 // pool shared by every layer and channel, and a layer holds one only while it
 // has bytes in it.
-#include "CFrond/Common/ObjectPool.h"
+#include "CFrond/Common/Memory/ObjectPool.h"
 #include "Process/PlatformLib/ReferenceCountedObject.h"
 #include "base/dynamicarray.h"
 #include "base/qvtypes.h"

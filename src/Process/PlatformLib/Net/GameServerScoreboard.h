@@ -26,7 +26,7 @@
 //                 authentication type name, unique id)
 // Every reader stops at the first field whose bytes are not all there and
 // keeps what was complete; nothing is read past the end of a reply.
-#include "CFrond/Common/ObjectPool.h"
+#include "CFrond/Common/Memory/ObjectPool.h"
 #include "Process/PlatformLib/Net/GameServerTransaction.h"
 #include "base/dynamicarray.h"
 #include "base/qvstring.h"

@@ -9,6 +9,7 @@
 #include "Process/PlatformLib/Net/GameServerTimerTransaction.h"
 #include "Process/PlatformLib/ProtectedFile.h"
 #include "Process/PlatformLib/Serializer.h"
+#include "Process/PlatformLib/ServerTimeStamp.h"
 #include "Process/PlatformLib/System.h"
 #include "Process/PlatformLib/Time.h"
 #include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"
@@ -105,6 +106,13 @@ bool IsCalendarTime(int month, int day, int hour, int minute, int second, int mi
     return month >= 1 && month <= 12 && day >= 1 && day <= 31 && hour <= 23 && minute <= 59 && second <= 60 &&
            millisecond <= 999;
 }
+
+Qv::s64 GameServerClockStamp() { return GameServerTime::Get()->GetTimeStamp(true); }
+
+// The clock stamps the game's events from the moment this library loads (the
+// events are declared below it).
+[[maybe_unused]] const bool s_GameServerClockStampsInstalled =
+    (ServerTimeStamp::Install(&GameServerClockStamp), true);
 
 } // namespace
 

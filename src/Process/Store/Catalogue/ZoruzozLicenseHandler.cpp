@@ -1,7 +1,7 @@
 #include "Process/Store/Catalogue/ZoruzozLicenseHandler.h"
-#include "Events/StoreEvents.h"
+#include "Events/Vocabulary/StoreEvents.h"
 
-#include "Events/GetSKUInfoSuccessEvent.h"
+#include "Events/Vocabulary/GetSKUInfoSuccessEvent.h"
 #include "base/format.h"
 
 namespace {

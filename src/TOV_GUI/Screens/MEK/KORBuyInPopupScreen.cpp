@@ -13,7 +13,7 @@
 #include "Process/PlatformLib/Net/GameServerTime.h"
 #include "Process/QanGameServer/Config/QGSOnlineConfigBase.h"
 #include "Process/QanGameServer/QANGameServer.h"
-#include "Events/ProfileEvents.h"
+#include "Events/Vocabulary/ProfileEvents.h"
 #include "ad_system.h"
 #include "TOV_GUI/Components/MEKPopupScreenButton.h"
 #include "TOV_GUI/GUIHelpers.h"

@@ -7,7 +7,7 @@
 #include "GUI/Movie/GUIQVTextNode.h"
 #include "Process/MEK/KOROnlineConfig.h"
 #include "Process/Store/GetPriceOfSKUProcess.h"
-#include "Events/StorePurchaseEvents.h"
+#include "Events/Vocabulary/StorePurchaseEvents.h"
 #include "TOV_GUI/GUIHelpers.h"
 #include "TOV_GUI/GUIMsgBoxProcess.h"
 #include "base/format.h"

@@ -1,6 +1,6 @@
 #include "TOV_GUI/Screens/MEK/MEKSingleResultScreen.h"
 
-#include "Events/TableEvents.h"
+#include "Events/Vocabulary/TableEvents.h"
 #include "GUI/Components/GUIAreaLayoutComponent.h"
 #include "GUI/Components/GUIListBox.h"
 #include "GUI/Components/LabelComponents.h"

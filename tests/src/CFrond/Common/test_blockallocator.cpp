@@ -9,7 +9,7 @@
 #include "CFrond/Common/FRGlobalMemoryHolderManager.h"
 #include "CFrond/Common/FRStringPool.h"
 #include "CFrond/Common/FRUtil.h"
-#include "CFrond/Common/Shutdownable.h"
+#include "CFrond/Common/Memory/Shutdownable.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 
 #include "CFrond/Common/DataBuffer.h"
 #include "CFrond/WYN/WYN.h"
+#include "CFrond/WYN/WYNTexts.h"
 #include "applet.h"
 #include "string_table.h"
 #include "base/simplememoryfilesystem.h"
@@ -76,6 +77,21 @@ TEST_F(WYNInterfaceTest, TextsFallBackFromTheTableToEnglishToTheKey)
     }
     EXPECT_EQ(utf8(host.GetEngString(Qv::PureString(), Qv::PureString("B"))), "B");
     EXPECT_EQ(utf8(host.GetEngString(Qv::PureString(), Qv::PureString(""))), "");
+}
+
+// Without the shell's string tables (a program of the table alone) every
+// text is its key and localisation is off; the shell's come back after.
+TEST_F(WYNInterfaceTest, WithoutTheShellsTextsEveryTextIsItsKey)
+{
+    const WYNTextSource* const shell = WYNTextSource::Install(nullptr);
+    ASSERT_NE(shell, nullptr);
+    EXPECT_EQ(utf8(host.GetString(Qv::PureString("section"), Qv::PureString("A"), false)), "A");
+    EXPECT_EQ(utf8(host.GetString(Qv::PureString("section"), Qv::PureString("C"), true)), "C");
+    EXPECT_EQ(utf8(host.GetEngString(Qv::PureString(), Qv::PureString(""))), "");
+    EXPECT_FALSE(host.IsLocalizationEnabled());
+    EXPECT_EQ(WYNTextSource::Install(shell), nullptr);
+    EXPECT_EQ(utf8(host.GetString(Qv::PureString("section"), Qv::PureString("A"), false)), "table A");
+    EXPECT_TRUE(host.IsLocalizationEnabled());
 }
 
 TEST_F(WYNInterfaceTest, LongUcs2KeysAreCutAtACharacterBoundary)

@@ -21,7 +21,7 @@
 #include "Process/PlatformLib/Net/GameServerComplexTransaction.h"
 #include "Process/PlatformLib/Net/GameServerProfileRequest.h"
 #include "Process/QanGameServer/QANGameServer.h"
-#include "Events/AdvertisingEvents.h"
+#include "Events/Vocabulary/AdvertisingEvents.h"
 #include "base/jenkins.h"
 #include "metagame_support.h"
 #include "src/Process/QanGameServer/signedinfixture.h"

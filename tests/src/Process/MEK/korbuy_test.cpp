@@ -12,7 +12,7 @@
 #include "Process/MEK/KORBuyProcess.h"
 #include "Process/ZoruzozDownloadTableProcess.h"
 #include "support/callrecord.h"
-#include "Events/StorePurchaseEvents.h"
+#include "Events/Vocabulary/StorePurchaseEvents.h"
 #include "TOV_GUI/Screens/StorePurchases.h"
 #include "support/msgbox/msgboxfake.h"
 #include "support/online/fakeonlineservices.h"

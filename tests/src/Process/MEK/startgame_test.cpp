@@ -17,7 +17,7 @@
 #include "Process/QanGameServer/Config/QGSOnlineConfigBase.h"
 #include "Process/QanGameServer/QANGameServer.h"
 #include "cross_promotion_gates.h"
-#include "Events/ProfileEvents.h"
+#include "Events/Vocabulary/ProfileEvents.h"
 #include "ad_system.h"
 #include "support/callrecord.h"
 #include "TOV_GUI/GUIMsgBoxProcess.h"

@@ -16,15 +16,15 @@
 #include <vector>
 
 #include "../Store/storekit.h"
-#include "Events/SessionEvents.h"
+#include "Events/Vocabulary/SessionEvents.h"
 #include "GUI/GUI.h"
 #include "GUI/RTISystem/SQVM.h"
 #include "Process/MobileStore/MobileBuyBundleProcess.h"
 #include "Process/QanGameServer/QANGameServer.h"
 #include "Process/ZoruzozDownloadTableProcess.h"
 #include "TOV_GUI/Layers/BundlePurchase.h"
-#include "Events/StoreEvents.h"
-#include "Events/StorePurchaseEvents.h"
+#include "Events/Vocabulary/StoreEvents.h"
+#include "Events/Vocabulary/StorePurchaseEvents.h"
 #include "bundle_definition.h"
 #include "support/msgbox/msgboxfake.h"
 #include "support/online/fakeonlineservices.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "../Store/storekit.h"
-#include "Events/SessionEvents.h"
+#include "Events/Vocabulary/SessionEvents.h"
 #include "GUI/GUI.h"
 #include "GUI/RTISystem/SQVM.h"
 #include "Process/MobileStore/MobileRestoreTablesProcess.h"

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "Events/SessionEvents.h"
+#include "Events/Vocabulary/SessionEvents.h"
 #include "Process/PlatformLib/Net/GameServer.h"
 #include "Process/PlatformLib/Net/NetSettings.h"
 #include "Process/QanGameServer/AccountSettings.h"

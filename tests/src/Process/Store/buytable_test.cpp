@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "Events/CommonMetricEventListener.h"
-#include "Events/SessionEvents.h"
+#include "Events/Vocabulary/SessionEvents.h"
 #include "GUI/GUI.h"
 #include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"
 #include "Process/QanGameServer/QANGameServer.h"
@@ -21,7 +21,7 @@
 #include "Events/Telemetry/TelemetryCatalogue.h"
 #include "support/callrecord.h"
 #include "TOV_GUI/Screens/ZIR2/Collection/TableRestore.h"
-#include "Events/StorePurchaseEvents.h"
+#include "Events/Vocabulary/StorePurchaseEvents.h"
 #include "TOV_GUI/Screens/StorePurchases.h"
 #include "game_config.h"
 #include "GUI/RTISystem/SQVM.h"

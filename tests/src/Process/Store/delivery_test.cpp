@@ -4,7 +4,7 @@
 // table scan.
 #include <sys/stat.h>
 
-#include "Events/StorePurchaseEvents.h"
+#include "Events/Vocabulary/StorePurchaseEvents.h"
 #include "storekit.h"
 #include "support/boosterproducts.h"
 #include "support/logcapture.h"

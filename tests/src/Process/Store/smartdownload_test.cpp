@@ -26,7 +26,7 @@
 #include "Process/Store/DeleteTableProcesses.h"
 #include "Process/Store/StoreEntitlements.h"
 #include "storekit.h"
-#include "Events/TableContentEvents.h"
+#include "Events/Vocabulary/TableContentEvents.h"
 #include "TOV_GUI/GUIMsgBoxProcess.h"
 #include "_linux/datafolder.h"
 #include "_linux/filekey.h"

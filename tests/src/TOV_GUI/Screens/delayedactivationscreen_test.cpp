@@ -16,7 +16,7 @@
 #include "GUI/GUI.h"
 #include "GUI/GUIScreen.h"
 #include "GUI/RTISystem/ClassRTI.h"
-#include "Events/TableEvents.h"
+#include "Events/Vocabulary/TableEvents.h"
 #include "platform_glue.h"
 #include "TOV_GUI/Screens/ZIR2/LoadingScreen.h"
 #include "support/callrecord.h"

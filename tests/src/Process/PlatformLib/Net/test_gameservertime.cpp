@@ -20,6 +20,7 @@
 #include "Process/PlatformLib/Net/GameServerTime.h"
 #include "Process/PlatformLib/Net/GameServerTimerTransaction.h"
 #include "Process/PlatformLib/Net/NetSettings.h"
+#include "Process/PlatformLib/ServerTimeStamp.h"
 #include "Process/PlatformLib/System.h"
 #include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"
 #include "_linux/datafolder.h"
@@ -254,6 +255,8 @@ TEST_F(ServerTime, FiveRepliesGiveTheServersOffsetTheMeanRoundTripAndPositiveSta
 
     EXPECT_GT(Clock().GetTimeStamp(false), 0);
     EXPECT_GT(Clock().GetTimeStamp(true), 0);
+    // The game's events carry the clock's adjusted stamp.
+    EXPECT_EQ(ServerTimeStamp::Now(), Clock().GetTimeStamp(true));
     EXPECT_NEAR(Seconds(Clock().GetUTCTime(false), GameServerTime::GetDeviceUTCTime()), 2.5, 0.002);
     Step(7.0);
     EXPECT_NEAR(Seconds(Clock().GetUTCTime(true), GameServerTime::GetDeviceUTCTime()), 2.5, 0.002);
@@ -277,6 +280,7 @@ TEST_F(ServerTime, FiveRepliesGiveTheServersOffsetTheMeanRoundTripAndPositiveSta
     EXPECT_FALSE(Clock().IsSynchronised());
     EXPECT_LT(Clock().GetTimeStamp(false), 0);
     EXPECT_LT(Clock().GetTimeStamp(true), 0);
+    EXPECT_EQ(ServerTimeStamp::Now(), Clock().GetTimeStamp(true));
     EXPECT_NEAR(Seconds(Clock().GetUTCTime(false), GameServerTime::GetDeviceUTCTime()), 0.0, 0.001);
     EXPECT_EQ(Clock().GetSampleCount(), 0);
     ASSERT_TRUE(StepUntil([this] { return TimeRequests() == 6; }));

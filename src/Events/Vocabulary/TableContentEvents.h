@@ -3,15 +3,15 @@
 // (directly or by the background download of several tables), loaded by the
 // loading screen; its leaderboard is filtered, a page of its guide is
 // opened; and the game-centre view is asked for. Each class stands alone
-// (no family base) and follows the pattern of Events/EventClass.h.
+// (no family base) and follows the pattern of Events/Vocabulary/EventClass.h.
 //
 // Table names are those of the active table (gActiveTableID), not of the
 // event's own context id. Without the metric library's table source the
 // events also report their triggers (PlatformLib::ReportCall).
 #include <string>
 
-#include "Events/EventClass.h"
-#include "Events/TableEvents.h"
+#include "Events/Vocabulary/EventClass.h"
+#include "Events/Vocabulary/TableEvents.h"
 #include "base/bigtime.h"
 #include "base/embeddedstring.h"
 #include "base/format.h"

@@ -4,8 +4,8 @@
 // and its currency code, the amount. Trigger records
 // "cAccountingItemInEvent <reward> <amount> <currency>" (PlatformLib::ReportCall)
 // and fires the class's event.
-#include "Events/EventClass.h"
-#include "Events/StoreEvents.h"
+#include "Events/Vocabulary/EventClass.h"
+#include "Events/Vocabulary/StoreEvents.h"
 #include "Process/PlatformLib/CallObserver.h"
 #include "base/format.h"
 #include "base/qvstring.h"

@@ -3,9 +3,9 @@
 // sign-in, frame-rate reports, push notifications, table and purchase
 // restores, bundle purchases, the skill-match events, the legal prompts, the
 // tutorial and the start-up pop-up. Each is registered under its own class
-// name (see Events/EventClass.h for the pattern).
-#include "Events/EventClass.h"
-#include "Process/PlatformLib/Net/GameServerTime.h"
+// name (see Events/Vocabulary/EventClass.h for the pattern).
+#include "Events/Vocabulary/EventClass.h"
+#include "Process/PlatformLib/ServerTimeStamp.h"
 #include "Process/PlatformLib/System.h"
 #include "base/qvstring.h"
 #include "base/qvtypes.h"
@@ -27,7 +27,7 @@ inline int PLTIDOfContextID(int contextId)
 class cSessionEventsEventBase {
     ZZ_EVENT_CLASS(cSessionEventsEventBase)
 public:
-    cSessionEventsEventBase() : m_TimeStamp(PlatformLib::GameServerTime::Get()->GetTimeStamp(true)) {}
+    cSessionEventsEventBase() : m_TimeStamp(PlatformLib::ServerTimeStamp::Now()) {}
     virtual ~cSessionEventsEventBase() = default;
 
     long long GetTimeStamp() const { return m_TimeStamp; }

@@ -5,8 +5,8 @@
 // "TableName" and "TableNameUTF8"). Each Trigger records
 // "<class> <context id or product id> ..." (PlatformLib::ReportCall) and fires
 // the class's event, which the common metric listener reports.
-#include "Events/EventClass.h"
-#include "Events/StoreEvents.h"
+#include "Events/Vocabulary/EventClass.h"
+#include "Events/Vocabulary/StoreEvents.h"
 #include "Process/PlatformLib/CallObserver.h"
 #include "base/format.h"
 #include "base/qvstring.h"

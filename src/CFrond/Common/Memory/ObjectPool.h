@@ -5,7 +5,7 @@
 // with worker threads.
 #include <cstddef>
 
-#include "CFrond/Common/Shutdownable.h"
+#include "CFrond/Common/Memory/Shutdownable.h"
 #include "base/dynamicarray.h"
 #include "base/mutex.h"
 #include "base/qvtypes.h"

@@ -1,4 +1,4 @@
-#include "Events/SessionEvents.h"
+#include "Events/Vocabulary/SessionEvents.h"
 
 // The class objects are inline statics of the header, made wherever a
 // library uses them. This table makes every one of them in the metric

@@ -3,7 +3,7 @@
 // resumes, restarts, ends or is left; buy-in tokens and extra balls are
 // bought, earned, spent or refused; an achievement unlocks; the player beats
 // their own best; the table logic reports a gameplay event; the rate prompt
-// is shown and answered. Each follows the pattern of Events/EventClass.h.
+// is shown and answered. Each follows the pattern of Events/Vocabulary/EventClass.h.
 //
 // Most derive from cZoruzozTableEventBase, which snapshots the running table
 // when the event is made (its context id and its name in UTF-8) and answers
@@ -13,9 +13,9 @@
 // lower library's own tests can see them.
 #include <climits>
 
-#include "Events/EventClass.h"
-#include "Events/TableEventSource.h"
-#include "Process/PlatformLib/Net/GameServerTime.h"
+#include "Events/Vocabulary/EventClass.h"
+#include "Events/Vocabulary/TableEventSource.h"
+#include "Process/PlatformLib/ServerTimeStamp.h"
 #include "Game/GameType.h"
 #include "Process/PlatformLib/CallObserver.h"
 #include "base/embeddedstring.h"
@@ -87,7 +87,7 @@ inline const Qv::Ucs2& EmptyName()
 // not synchronised).
 inline long long Now()
 {
-    return PlatformLib::GameServerTime::Get()->GetTimeStamp(true);
+    return PlatformLib::ServerTimeStamp::Now();
 }
 
 } // namespace TableEvents

@@ -2,14 +2,14 @@
 // The advertising side's events: availability checks, starts and ends of
 // advertisements, skipped interstitials, shown and clicked promotion
 // banners, deep-link rewards and the progress of the table-unlock goals.
-// Each follows the pattern of Events/EventClass.h; none has a base class.
+// Each follows the pattern of Events/Vocabulary/EventClass.h; none has a base class.
 // Without the metric library's table source they also record their
 // triggers (PlatformLib::ReportCall).
 #include <cmath>
 #include <vector>
 
-#include "Events/EventClass.h"
-#include "Events/TableEvents.h"
+#include "Events/Vocabulary/EventClass.h"
+#include "Events/Vocabulary/TableEvents.h"
 #include "base/embeddedstring.h"
 #include "base/format.h"
 #include "base/qvstring.h"

@@ -4,8 +4,8 @@
 #include <thread>
 #include <vector>
 
-#include "CFrond/Common/ObjectPool.h"
-#include "CFrond/Common/Shutdownable.h"
+#include "CFrond/Common/Memory/ObjectPool.h"
+#include "CFrond/Common/Memory/Shutdownable.h"
 
 namespace {
 

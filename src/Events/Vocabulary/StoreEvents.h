@@ -5,11 +5,11 @@
 // products), kept so that listeners and configurations may name them: a
 // failed collection of purchased products and the four steps of an
 // on-demand resource download. Each follows the pattern of
-// Events/EventClass.h; their texts are views of the caller's texts, valid
+// Events/Vocabulary/EventClass.h; their texts are views of the caller's texts, valid
 // while the event is triggered.
-#include "Events/EventClass.h"
-#include "Events/TableContentEvents.h"
-#include "Events/TableEvents.h"
+#include "Events/Vocabulary/EventClass.h"
+#include "Events/Vocabulary/TableContentEvents.h"
+#include "Events/Vocabulary/TableEvents.h"
 #include "base/purestring.h"
 #include "base/qvstring.h"
 #include "base/ucs2.h"

@@ -4,12 +4,12 @@
 // sits on cFacebookEventBase: the table context id it was given and the
 // number of friends in the social friends handler's list when it was made
 // (0 for one made through its class object, which has no table either).
-// They follow the pattern of Events/EventClass.h; no social class declares
+// They follow the pattern of Events/Vocabulary/EventClass.h; no social class declares
 // a property. Each Trigger records "<class>::Trigger <table> <friends> ..."
 // (PlatformLib::ReportCall; the connect event "<table> <screen>") and fires
 // the class's event, which the product's metric listener reports.
-#include "Events/EventClass.h"
-#include "Events/TableEvents.h"
+#include "Events/Vocabulary/EventClass.h"
+#include "Events/Vocabulary/TableEvents.h"
 #include "Process/Facebook/Session/FacebookHandler.h"
 #include "Process/PlatformLib/CallObserver.h"
 #include "base/format.h"

@@ -3,11 +3,11 @@
 // the store events' base. Its boosters are those the table event source
 // answers (the running table game's, once the metric library installed the
 // source; none before). The skipped-advertisement event is the real one of
-// Events/AdvertisingEvents.h.
-#include "Events/AdvertisingEvents.h"
-#include "Events/EventClass.h"
-#include "Events/StoreEvents.h"
-#include "Events/TableEventSource.h"
+// Events/Vocabulary/AdvertisingEvents.h.
+#include "Events/Vocabulary/AdvertisingEvents.h"
+#include "Events/Vocabulary/EventClass.h"
+#include "Events/Vocabulary/StoreEvents.h"
+#include "Events/Vocabulary/TableEventSource.h"
 #include "GUI/RTISystem/EventEmitter.h"
 #include "Process/PlatformLib/CallObserver.h"
 

@@ -1,6 +1,6 @@
 // The availability event's look-ups: the active table and the current
 // screen of the GUI.
-#include "Events/AdvertisingEvents.h"
+#include "Events/Vocabulary/AdvertisingEvents.h"
 #include "GUI/GUI.h"
 #include "GUI/GUIScreen.h"
 #include "GUI/GUIScreenCollection.h"

@@ -2,13 +2,13 @@
 // The profile, catalogue and start-up events: the player profile loaded or
 // saved, the table catalogue changed, start-up finished; and two events no
 // flow of the game fires (an avatar unlocked, the account chooser). Each
-// follows the pattern of Events/EventClass.h.
+// follows the pattern of Events/Vocabulary/EventClass.h.
 //
 // The first two carry the code that copies the player's settings and the
 // catalogue's download state into telemetry states (the metric library's;
 // the common listener calls it).
-#include "Events/EventClass.h"
-#include "Events/TableEvents.h"
+#include "Events/Vocabulary/EventClass.h"
+#include "Events/Vocabulary/TableEvents.h"
 #include "base/qvstring.h"
 
 // The profile's load or save process finished.

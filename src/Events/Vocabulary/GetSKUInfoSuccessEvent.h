@@ -5,8 +5,8 @@
 // kept (a longer text is cut there). Trigger records
 // "cGetSKUInfoSuccessEvent <product id>" (PlatformLib::ReportCall) and fires
 // its class event, which the product catalogue hears.
-#include "Events/EventClass.h"
-#include "Events/StoreEvents.h"
+#include "Events/Vocabulary/EventClass.h"
+#include "Events/Vocabulary/StoreEvents.h"
 #include "Process/PlatformLib/CallObserver.h"
 #include "base/format.h"
 #include "base/qvstring.h"
