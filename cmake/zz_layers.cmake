@@ -16,7 +16,6 @@ zz_layer(4 frond_nodes)
 zz_layer(5 frond_flow)
 zz_layer(6 physics physics_emitters)
 zz_layer(25 game_hooks)
-zz_layer(25 online_base)
 # The display manager (display, graphics context, frame buffers, post
 # effects) and the game flow over the renderer's flow manager, which loads
 # and uploads in the background: the renderer's, below the table that draws
@@ -34,6 +33,9 @@ zz_layer(9 table_catalogue dotmatrix table_controls frond_wyn table_scene logic_
 zz_layer(28 metric_events)
 zz_layer(15 app_shell shell_utils frame_step direct_start remote_data)
 zz_layer(16 gui)
+# The online records (online configuration's base, user extra data, friends'
+# leaderboards' rows) over the GUI, whose fonts fit the players' names.
+zz_layer(25 online_base)
 zz_layer(17 tov_gui platform_dialogs)
 zz_layer(19 tov_offers tov_legal tov_collection)
 zz_layer(20 platform_net)

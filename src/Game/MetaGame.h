@@ -2,7 +2,7 @@
 // The meta-game objects that the table scene owns or asks: the competition
 // handler and its score counter, and the two bases of every meta game and its
 // per-player handle, which the meta-game library derives from.
-#include "Process/PlatformLib/Net/OnlineID.h"
+#include "Process/PlatformLib/OnlineID.h"
 #include "base/dynamicarray.h"
 #include "base/qvstring.h"
 #include "base/ucs2.h"

@@ -53,10 +53,10 @@ public:
     PlatformLib::RCOReference<PlatformLib::GameServerSetUserExtraData> ForceCommitUserExtraData();
 
     // The player's stats data (also before and without the handler).
-    static cMEKUserStatsData& GetUserStatsData();
-    static PlatformLib::RCOReference<cMEKUserStatsData> SharedUserStatsData();
+    static cMEKUserStatsData& GetUserStatsData() { return cMEKUserStatsData::Own(); }
+    static PlatformLib::RCOReference<cMEKUserStatsData> SharedUserStatsData() { return cMEKUserStatsData::SharedOwn(); }
     // Tests: the stats data back to their values at start.
-    static void ResetUserStatsForTest();
+    static void ResetUserStatsForTest() { cMEKUserStatsData::ResetOwnForTest(); }
 
     const PlatformLib::RCOReference<cMEKUserStatsData>& GetStats() const { return m_UserStats; }
     const PlatformLib::RCOReference<PlatformLib::GameServerTransaction>& GetTransaction() const

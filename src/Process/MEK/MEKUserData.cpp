@@ -5,7 +5,6 @@
 #include "GUI/Font/GUIFont.h"
 #include "GUI/GUI.h"
 #include "GUI/GraphicsLib.h"
-#include "Process/MEK/MEKStatHandler.h"
 #include "Process/PlatformLib/Net/UserNameString.h"
 #include "Process/PlatformLib/Utils.h"
 #include "Process/Facebook/Session/FacebookHandler.h"
@@ -220,21 +219,21 @@ void cMEKUserData::SetPictureID(const Qv::PureString& id)
 
 // --- the player's own record, which exists before (and without) the handler
 
-cMEKUserStatsData& cMEKStatHandler::GetUserStatsData()
+cMEKUserStatsData& cMEKUserStatsData::Own()
 {
-    return *SharedUserStatsData();
+    return *SharedOwn();
 }
 
-PlatformLib::RCOReference<cMEKUserStatsData> cMEKStatHandler::SharedUserStatsData()
+PlatformLib::RCOReference<cMEKUserStatsData> cMEKUserStatsData::SharedOwn()
 {
     static PlatformLib::RCOReference<cMEKUserStatsData>* data =
         new PlatformLib::RCOReference<cMEKUserStatsData>(new cMEKUserStatsData());
     return *data;
 }
 
-void cMEKStatHandler::ResetUserStatsForTest()
+void cMEKUserStatsData::ResetOwnForTest()
 {
-    cMEKUserStatsData& data = GetUserStatsData();
+    cMEKUserStatsData& data = Own();
     data.m_Record = cMEKUserData();
     data.m_Dirty = false;
     data.m_Loaded = false;

@@ -104,4 +104,11 @@ public:
     bool ShowSocialName() const { return m_Record.m_ShowSocialName != 0; }
     // Both flags set and a name there.
     bool CarriesSocialName() const { return HasSocialName() && ShowSocialName() && m_Record.m_Name.length() > 0; }
+
+    // The player's own record: one for the whole run, there before (and
+    // without) the stat handler, which shares it.
+    static cMEKUserStatsData& Own();
+    static PlatformLib::RCOReference<cMEKUserStatsData> SharedOwn();
+    // Tests: the player's own record back to its values at start.
+    static void ResetOwnForTest();
 };

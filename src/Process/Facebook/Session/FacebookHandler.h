@@ -17,7 +17,7 @@
 
 #include "Process/PlatformLib/DataBuffer.h"
 #include "Process/PlatformLib/Event.h"
-#include "Process/PlatformLib/Net/OnlineID.h"
+#include "Process/PlatformLib/OnlineID.h"
 #include "Process/PlatformLib/Process.h"
 #include "Process/PlatformLib/ReferenceCountedObject.h"
 #include "Process/PlatformLib/Service.h"
