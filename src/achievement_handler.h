@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "Process/PlatformLib/Event.h"
-#include "Process/PlatformLib/Net/OnlineID.h"
+#include "Process/PlatformLib/OnlineID.h"
 #include "base/dynamicarray.h"
 #include "base/sharedobject.h"
 #include "base/ucs2.h"

@@ -6,7 +6,7 @@
 // online services (online_seam.h), and the game-centre glue's reports. Main
 // thread only.
 #include "Process/PlatformLib/Event.h"
-#include "Process/PlatformLib/Net/OnlineID.h"
+#include "Process/PlatformLib/OnlineID.h"
 #include "Process/PlatformLib/Net/ScoreboardCache.h"
 #include "Process/PlatformLib/Process.h"
 #include "base/qvstring.h"

@@ -4,7 +4,7 @@
 // progress, and the notice and progress texts. The meta-game's start-up
 // installs these behind the table's factories (Install). Main thread only.
 #include "Process/PlatformLib/Event.h"
-#include "Process/PlatformLib/Net/OnlineID.h"
+#include "Process/PlatformLib/OnlineID.h"
 #include "Game/MetaGame.h"
 #include "base/ucs2.h"
 

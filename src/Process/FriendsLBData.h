@@ -9,7 +9,7 @@
 // answer from a plain node list that never fetches (the libraries' own tests
 // run that way). Main thread only.
 #include "Process/PlatformLib/Event.h"
-#include "Process/PlatformLib/Net/OnlineID.h"
+#include "Process/PlatformLib/OnlineID.h"
 #include "base/dynamicarray.h"
 #include "base/sharedobject.h"
 #include "base/ucs2.h"

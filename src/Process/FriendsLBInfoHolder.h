@@ -16,7 +16,7 @@
 #include "Process/FriendsLBData.h"
 #include "Process/GetScoreOfFriendsProcess.h"
 #include "Process/PlatformLib/Event.h"
-#include "Process/PlatformLib/Net/OnlineID.h"
+#include "Process/PlatformLib/OnlineID.h"
 #include "Process/PlatformLib/Net/ScoreboardCache.h"
 #include "Process/PlatformLib/Service.h"
 #include "Process/PlatformLib/Singleton.h"

@@ -8,7 +8,7 @@
 // which every holder of the user's texture shows it; a picture id alone
 // gives an empty texture of its own.
 #include "GUI/GUIQVTexture.h"
-#include "Process/PlatformLib/Net/OnlineID.h"
+#include "Process/PlatformLib/OnlineID.h"
 #include "Process/PlatformLib/Singleton.h"
 #include "base/purestring.h"
 #include "base/sharedobject.h"

@@ -18,7 +18,7 @@
 // through which every library asks; it lives for the whole run. Main thread
 // only.
 #include "Process/PlatformLib/Event.h"
-#include "Process/PlatformLib/Net/OnlineID.h"
+#include "Process/PlatformLib/OnlineID.h"
 #include "Process/PlatformLib/Service.h"
 #include "Process/PlatformLib/Singleton.h"
 #include "achievement_handler.h"

@@ -14,7 +14,7 @@
 // was asked for. Main thread only.
 #include "Process/FriendsLBData.h"
 #include "Process/PlatformLib/Event.h"
-#include "Process/PlatformLib/Net/OnlineID.h"
+#include "Process/PlatformLib/OnlineID.h"
 #include "Process/PlatformLib/Service.h"
 #include "Process/PlatformLib/Singleton.h"
 #include "achievement_handler.h"

@@ -17,7 +17,7 @@
 // its reset and its per-frame steps; the display-type switch, the avatar,
 // the overlay and the event wiring are here.
 #include "Process/PlatformLib/Event.h"
-#include "Process/PlatformLib/Net/OnlineID.h"
+#include "Process/PlatformLib/OnlineID.h"
 #include "TOV_GUI/InfoPane/InfoPane.h"
 #include "GUI/GUIQVTexture.h"
 #include "base/qvstring.h"

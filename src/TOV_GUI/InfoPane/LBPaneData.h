@@ -16,7 +16,7 @@
 #include "GUI/Components/BasicGUIComponent.h"
 #include "GUI/Components/GUIListBox.h"
 #include "Process/PlatformLib/DataBuffer.h"
-#include "Process/PlatformLib/Net/OnlineID.h"
+#include "Process/PlatformLib/OnlineID.h"
 #include "Process/PlatformLib/ReferenceCountedObject.h"
 #include "base/dynamicarray.h"
 #include "base/ucs2.h"

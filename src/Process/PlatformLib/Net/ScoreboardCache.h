@@ -7,7 +7,7 @@
 // Code that also sees the table logic's own ScoreboardEntry names this one
 // PlatformLib::ScoreboardEntry.
 #include "Process/PlatformLib/DataBuffer.h"
-#include "Process/PlatformLib/Net/OnlineID.h"
+#include "Process/PlatformLib/OnlineID.h"
 #include "Process/PlatformLib/Net/UserNameString.h"
 #include "Process/PlatformLib/ReferenceCountedObject.h"
 #include "base/fixedarrays.h"

@@ -20,7 +20,7 @@
 #include "GUI/Components/GUIListBox.h"
 #include "GUI/Movie/GUIQVMovieNodeOwner.h"
 #include "Process/PlatformLib/Event.h"
-#include "Process/PlatformLib/Net/OnlineID.h"
+#include "Process/PlatformLib/OnlineID.h"
 #include "Process/PlatformLib/ReferenceCountedObject.h"
 #include "GUI/RTISystem/ClassRTI.h"
 #include "base/dynamicarray.h"

@@ -21,7 +21,7 @@
 #include "GUI/Components/BasicGUIComponent.h"
 #include "GUI/GUIQVTexture.h"
 #include "Process/PlatformLib/DataBuffer.h"
-#include "Process/PlatformLib/Net/OnlineID.h"
+#include "Process/PlatformLib/OnlineID.h"
 #include "Process/PlatformLib/ReferenceCountedObject.h"
 #include "TOV_GUI/InfoPane/LBPaneData.h"
 #include "base/ucs2.h"

@@ -17,7 +17,7 @@
 #include "GUI/Components/GUIListBox.h"
 #include "GUI/Movie/GUIQVMovieNodeOwner.h"
 #include "Process/FriendsLBData.h"
-#include "Process/PlatformLib/Net/OnlineID.h"
+#include "Process/PlatformLib/OnlineID.h"
 #include "achievement_handler.h"
 #include "base/dynamicarray.h"
 #include "base/qvtypes.h"
