@@ -10,6 +10,13 @@ zz_layer(7 qv_scene qv_audio)
 zz_layer(8 qv_render qv_input)
 zz_layer(2 frond_memory platform_runtime)
 zz_layer(23 social_session)
+# The network channels, the game-server client and the telemetry client need
+# only the platform runtime: every library above reports and connects
+# through them. The telemetry catalogue's states, parameters and event types
+# over the telemetry client; the game-server records over the channels.
+zz_layer(20 platform_net)
+zz_layer(28 telemetry_catalogue)
+zz_layer(21 platform_records)
 zz_layer(2 app_platform)
 zz_layer(3 frond_core)
 zz_layer(4 frond_nodes)
@@ -38,11 +45,6 @@ zz_layer(16 gui)
 zz_layer(25 online_base)
 zz_layer(17 tov_gui platform_dialogs)
 zz_layer(19 tov_offers tov_legal tov_collection)
-zz_layer(20 platform_net)
-# The telemetry catalogue's states, parameters and event types over the
-# telemetry client, which every library from the network layer up reports to.
-zz_layer(28 telemetry_catalogue)
-zz_layer(21 platform_records)
 zz_layer(22 account)
 zz_layer(23 scores)
 zz_layer(24 store)

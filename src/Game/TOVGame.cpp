@@ -1,34 +1,110 @@
-// The game object's hooks common to every product, and its factory: built
-// with the meta-game, whose game object the applet makes.
-#include "Game/MEK/MEKGame.h"
-#include "Process/QP/PushNotif/QPPushNotificationManager.h"
+#include "Game/TOVGame.h"
 
-cTOVGame* cTOVGame::Create()
+#include "Process/PlatformLib/CallObserver.h"
+#include "base/embeddedstring.h"
+#include "base/format.h"
+
+namespace {
+BuyInHandler::Factory s_BuyInFactory = nullptr;
+} // namespace
+
+BuyInHandler* BuyInHandler::Create()
 {
-    // One game object for the whole run.
-    if (cMEKGame* game = cMEKGame::GetIfCreated())
-        return game;
-    cMEKGame* game = new cMEKGame();
-    SetInstance(game);
-    return game;
+    return s_BuyInFactory ? s_BuyInFactory() : new BuyInHandler;
 }
 
-void cTOVGame::OnGameServerLoginChanged(int state)
+void BuyInHandler::SetFactory(Factory factory)
 {
-    // The signing-in state's connect event is the online-state facade's
-    // (it fires it once the user is signed in, with the same values); the
-    // base hook stays quiet so the event is sent once per sign-in.
-    (void)state;
+    s_BuyInFactory = factory;
 }
 
-void cTOVGame::OnPopupsEnabled(cObjectPtr)
+void BuyInHandler::StartPurchase()
 {
-    if (cQPPushNotificationManager* manager = cQPPushNotificationManager::GetIfCreated())
-        manager->SetPopupsEnabled(true);
+    PlatformLib::ReportCall("BuyInHandler::StartPurchase");
+    inProgress = true;
+    finished = false;
 }
 
-void cTOVGame::OnPopupsDisabled(cObjectPtr)
+void BuyInHandler::OnGameStarted(int gameType, bool flag)
 {
-    if (cQPPushNotificationManager* manager = cQPPushNotificationManager::GetIfCreated())
-        manager->SetPopupsEnabled(false);
+    Qv::EmbeddedString<128> text;
+    text.format("BuyInHandler::OnGameStarted %n %n", Qv::fs32(gameType), Qv::fbool(flag));
+    PlatformLib::ReportCall(text);
+}
+
+namespace {
+
+cTOVGame* s_Game = nullptr;
+constexpr int kBaseTables[] = {1, 2, 3};
+
+// The base object answers until the product's game object exists.
+class cBaseGame : public cTOVGame {};
+
+} // namespace
+
+cTOVGame::~cTOVGame()
+{
+    if (s_Game == this)
+        s_Game = nullptr;
+}
+
+void cTOVGame::Init()
+{
+    PlatformLib::ReportCall("cTOVGame::Init");
+}
+
+void cTOVGame::Destroy() {}
+
+void cTOVGame::InitGameConfig()
+{
+    PlatformLib::ReportCall("cTOVGame::InitGameConfig");
+}
+
+void cTOVGame::OnGameDataLoaded()
+{
+    PlatformLib::ReportCall("cTOVGame::OnGameDataLoaded");
+}
+
+void cTOVGame::OnStartupFinished()
+{
+    PlatformLib::ReportCall("cTOVGame::OnStartupFinished");
+    cStartupFinishedEvent().Trigger();
+}
+
+void cTOVGame::OnSingleGameEnd(TableInfo*, Qv::s64 score, Qv::s64 bestOneMinute, Qv::s64 scoreSpeed, int legalState)
+{
+    Qv::EmbeddedString<256> text;
+    text.format("cTOVGame::OnSingleGameEnd %n %n %n %n", Qv::fs64(score), Qv::fs64(bestOneMinute),
+                Qv::fs64(scoreSpeed), Qv::fs32(legalState));
+    PlatformLib::ReportCall(text);
+}
+
+void cTOVGame::OnGameFlowDestroyed() {}
+
+void cTOVGame::OnPlatformlibStopped() {}
+
+bool cTOVGame::IsBaseTable(int contextId) const
+{
+    for (int id : kBaseTables)
+        if (id == contextId)
+            return true;
+    return false;
+}
+
+cTOVGame::sBaseTables cTOVGame::GetBaseTables() const
+{
+    return {kBaseTables, int(sizeof(kBaseTables) / sizeof(kBaseTables[0]))};
+}
+
+void cTOVGame::SetInstance(cTOVGame* game)
+{
+    s_Game = game;
+}
+
+cTOVGame& cTOVGame::Get()
+{
+    if (s_Game)
+        return *s_Game;
+    static cBaseGame base;
+    return base;
 }

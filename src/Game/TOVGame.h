@@ -5,10 +5,6 @@
 // the meta-game) report each call with its values (PlatformLib::ReportCall)
 // and answer from their public fields.
 #include "CFrond/Common/FRInterface.h"
-#include "Events/Vocabulary/ProfileEvents.h"
-#include "Events/Vocabulary/SessionEvents.h"
-#include "Events/Vocabulary/TableContentEvents.h"
-#include "Events/Vocabulary/TableEvents.h"
 #include "Game/GameType.h"
 #include "GUI/RTISystem/EventEmitter.h"
 #include "base/purestring.h"
@@ -44,9 +40,6 @@ public:
     bool finished = false;
     bool purchased = false;
 };
-
-// The game's event classes are the real ones (Events/Vocabulary/TableEvents.h,
-// Events/Vocabulary/TableContentEvents.h, Events/Vocabulary/ProfileEvents.h).
 
 // The product's hook object into the application shell. The applet makes
 // the product's game object (Create, built with the meta-game) at start-up
