@@ -5,6 +5,7 @@
 #include <utility>
 #include <climits>
 
+#include "Events/Vocabulary/ProfileEvents.h"
 #include "applet.h"
 #include "Game/TOVGame.h"
 #include "data_folders.h"

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Game/MEK/MEKGame.h"
+#include "Events/Vocabulary/TableEvents.h"
 #include "Process/MEK/KOROnlineConfig.h"
 #include "Process/MEK/MEKAwardBuyInTokenProcess.h"
 #include "Process/MEK/MEKBoosterHandler.h"

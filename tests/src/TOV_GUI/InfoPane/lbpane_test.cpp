@@ -12,6 +12,7 @@
 #include <string>
 
 #include "GUI/Components/GUIListBox.h"
+#include "Events/Vocabulary/TableEvents.h"
 #include "GUI/GUIScreen.h"
 #include "Process/FriendsLBInfoHolder.h"
 #include "Process/PlatformLib/Net/ScoreboardCache.h"

@@ -12,6 +12,7 @@
 #include "CFrond/WYN/OpMenu/OperatorMenu.h"
 #include "CFrond/WYN/Sound.h"
 #include "CFrond/WYN/WYN.h"
+#include "Events/Vocabulary/TableEvents.h"
 #include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"
 #include "game_flow.h"
 #include "Game/TOVGame.h"
