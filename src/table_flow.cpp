@@ -484,6 +484,15 @@ void GameFlowObject_Table::render(Qv::Graphics& graphics)
     m_pauseMenu.RenderGUIToPrimary(guiFlags);
 }
 
+void GameFlowObject_Table::keepStillFrame(Qv::Graphics& graphics)
+{
+    if (m_stillFrame.beginKeeping(*displayManager.m_GraphicsContext, graphics, displayManager.m_Width,
+                                  displayManager.m_Height)) {
+        drawTableScene(graphics);
+        m_stillFrame.endKeeping();
+    }
+}
+
 void GameFlowObject_Table::drawPausedTable(Qv::Graphics& graphics)
 {
     // Only the display's frame is the pause menu's (its GUI draws there).
@@ -496,11 +505,8 @@ void GameFlowObject_Table::drawPausedTable(Qv::Graphics& graphics)
     // the narrowed table until the game resumes.
     if (m_host->GetPlayTable()->m_viewport.custom)
         m_stillFrame.forget();
-    else if (!m_stillFrame.isKept(width, height) &&
-        m_stillFrame.beginKeeping(*displayManager.m_GraphicsContext, graphics, width, height)) {
-        drawTableScene(graphics);
-        m_stillFrame.endKeeping();
-    }
+    else if (!m_stillFrame.isKept(width, height))
+        keepStillFrame(graphics);
     displayManager.beginFrame();
     graphics.setViewport(0, 0, width, height);
     if (m_stillFrame.isKept(width, height))
@@ -520,6 +526,33 @@ void GameFlowObject_Table::renderTableUnderGUI(Qv::Graphics& graphics)
         displayManager.beginFrame();
     drawTableScene(graphics);
     graphics.setViewport(0, 0, displayManager.m_Width, displayManager.m_Height);
+}
+
+void GameFlowObject_Table::followUndrawnFrame()
+{
+    if (!m_host)
+        return;
+    // What the render would have done to the table: under the pause menu
+    // it keeps one picture of the table in the first paused frame, drawn or
+    // not, and shows it (unless a screen narrows the table); else it draws
+    // the table, whose displays take the dots.
+    PlayTable& scene = *m_host->GetPlayTable();
+    if (m_pauseMenu.RenderTable() || !m_pauseMenu.IsTablePaused() || scene.m_viewport.custom) {
+        m_stillFrame.forget();
+        scene.refreshDisplays();
+        return;
+    }
+    Qv::Graphics* graphics = displayManager.getGraphics();
+    if (!graphics || !displayManager.m_GraphicsContext ||
+        m_stillFrame.isKept(displayManager.m_Width, displayManager.m_Height))
+        return;
+    graphics->lock();
+    displayManager.release();
+    keepStillFrame(*graphics);
+    graphics->unlock();
+    // No picture could be kept: the render draws the table each frame.
+    if (!m_stillFrame.isKept(displayManager.m_Width, displayManager.m_Height))
+        scene.refreshDisplays();
 }
 
 void GameFlowObject_Table::prerender()

@@ -103,6 +103,10 @@ public:
     // it is bound (cleared first), the viewport back to the whole display
     // after it: the in-game GUI draws the table this way under its HUD.
     void renderTableUnderGUI(Qv::Graphics& graphics);
+    // After a frame that stepped without its render: the displays take the
+    // dots where the render would have drawn the table, so that the next
+    // drawn frame shows them as after every frame drawn.
+    void followUndrawnFrame();
     void onPauseRequest() override;
     void onResume() override {}
     // The display changed size: the pause menu, and a table drawn in a
@@ -207,6 +211,8 @@ private:
     // The paused table under the GUI: its kept picture (drawn once when the
     // pause begins), or the table drawn again when no picture can be kept.
     void drawPausedTable(Qv::Graphics& graphics);
+    // The pause menu's picture of the table, drawn and kept now.
+    void keepStillFrame(Qv::Graphics& graphics);
     FRTable* makeHost(int gameType, FRTable* master);
     void frame(float dt);
     void physicsThread();
