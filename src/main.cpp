@@ -638,7 +638,11 @@ private:
             const bool wasCurrent = tableIsCurrent();
             if (wasCurrent)
                 m_controls.programKeys().Apply(table()->getHost());
-            Qv::setStepDraws(draws(wasCurrent));
+            const bool drawing = draws(wasCurrent);
+            if (drawing && m_undrawn && wasCurrent)
+                table()->beforeDrawnFrame();
+            m_undrawn = !drawing;
+            Qv::setStepDraws(drawing);
             const bool saving = userProfile.isSaving();
             if (!frameTick.tick()) {
                 if (table() && !tableIsCurrent())
@@ -652,7 +656,7 @@ private:
             if (DirectTableStartObject::s_Failed)
                 return 1;
             const bool current = tableIsCurrent();
-            if (current && !Qv::stepDraws())
+            if (current && m_undrawn)
                 table()->followUndrawnFrame();
             if (current && !wasCurrent)
                 std::printf("table: %s (context id %d), %s\n", text(table()->getTableInfo().shortName).c_str(),
@@ -752,6 +756,8 @@ private:
     std::unique_ptr<HeadlessGame> m_game;
     bool m_quitting = false;
     bool m_gameRunning = false;
+    // The last frame stepped without its render.
+    bool m_undrawn = false;
     // Table frames played, and the table's time so far.
     int m_frame = 0;
     double m_seconds = 0.0;
@@ -812,13 +818,16 @@ private:
             const bool tableCurrent = table && gameFlow.getCurrent() == table;
             if (tableCurrent)
                 m_controls.programKeys().Apply(table->getHost());
-            Qv::setStepDraws(draws(tableCurrent));
+            const bool drawing = draws(tableCurrent);
+            if (drawing && m_undrawn && tableCurrent)
+                table->beforeDrawnFrame();
+            m_undrawn = !drawing;
+            Qv::setStepDraws(drawing);
             if (!frameTick.tick()) {
                 complain("a change of the game flow failed");
                 return 1;
             }
-            if (!Qv::stepDraws() && tableCurrent && GameFlowObject_Table::m_Instance == table &&
-                gameFlow.getCurrent() == table)
+            if (m_undrawn && GameFlowObject_Table::m_Instance == table && gameFlow.getCurrent() == table)
                 table->followUndrawnFrame();
             ++m_frame;
             m_road.afterFrame(m_frame, frameTick.lastFrameTime());
@@ -875,6 +884,8 @@ private:
     MenuRoad m_road;
     ScreenReport m_screens;
     int m_frame = 0;
+    // The last frame stepped without its render.
+    bool m_undrawn = false;
     bool m_failed = false;
 };
 

@@ -528,18 +528,19 @@ void GameFlowObject_Table::renderTableUnderGUI(Qv::Graphics& graphics)
     graphics.setViewport(0, 0, displayManager.m_Width, displayManager.m_Height);
 }
 
+bool GameFlowObject_Table::showsStillFrame() const
+{
+    return m_host && m_pauseMenu.IsTablePaused() && !m_host->GetPlayTable()->m_viewport.custom;
+}
+
 void GameFlowObject_Table::followUndrawnFrame()
 {
     if (!m_host)
         return;
-    // What the render would have done to the table: under the pause menu
-    // it keeps one picture of the table in the first paused frame, drawn or
-    // not, and shows it (unless a screen narrows the table); else it draws
-    // the table, whose displays take the dots.
-    PlayTable& scene = *m_host->GetPlayTable();
-    if (m_pauseMenu.RenderTable() || !m_pauseMenu.IsTablePaused() || scene.m_viewport.custom) {
+    // Under the pause menu the render keeps one picture of the table in the
+    // first paused frame, drawn or not (unless a screen narrows the table).
+    if (!showsStillFrame()) {
         m_stillFrame.forget();
-        scene.refreshDisplays();
         return;
     }
     Qv::Graphics* graphics = displayManager.getGraphics();
@@ -550,9 +551,15 @@ void GameFlowObject_Table::followUndrawnFrame()
     displayManager.release();
     keepStillFrame(*graphics);
     graphics->unlock();
-    // No picture could be kept: the render draws the table each frame.
-    if (!m_stillFrame.isKept(displayManager.m_Width, displayManager.m_Height))
-        scene.refreshDisplays();
+}
+
+void GameFlowObject_Table::beforeDrawnFrame()
+{
+    // The HUD's display shows the texture the previous frame's render
+    // filled: the displays take the dots as that render would have, unless
+    // it showed the pause menu's kept picture.
+    if (m_host && (!showsStillFrame() || !m_stillFrame.isKept(displayManager.m_Width, displayManager.m_Height)))
+        m_host->GetPlayTable()->refreshDisplays();
 }
 
 void GameFlowObject_Table::prerender()
