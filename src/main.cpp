@@ -113,6 +113,8 @@ struct ScriptedKey {
 constexpr size_t kMostScriptedKeys = 1000;
 // A headless run draws one frame in this many (and the last).
 constexpr int kHeadlessDrawInterval = 32;
+// The longest interval --table-draw-interval takes.
+constexpr int kMostTableDrawInterval = 1000;
 
 struct Options {
     // --frames: the frames to run (0 to 1000000); without it, framesGiven is
@@ -151,6 +153,10 @@ struct Options {
     std::vector<ScriptedKey> keys;
     // --online-settings: the game server's client settings file.
     const char* onlineSettings = nullptr;
+    // --table-draw-interval: while the table is current, one frame in this
+    // many is drawn (0: not given; in a window every frame is, headless one
+    // in kHeadlessDrawInterval).
+    int tableDrawInterval = 0;
 };
 
 struct OptionEntry {
@@ -293,6 +299,11 @@ bool takeOnlineSettings(Options& options, const char* value)
     return value[0] != '\0';
 }
 
+bool takeTableDrawInterval(Options& options, const char* value)
+{
+    return takeWholeNumber(value, 1, kMostTableDrawInterval, options.tableDrawInterval);
+}
+
 bool takeHelp(Options& options, const char*)
 {
     options.help = true;
@@ -337,6 +348,11 @@ const OptionEntry optionTable[] = {
      "FRAME:KEY,...: each key (an SDL key name: F2, Right, Return) goes down after that table frame and up after "
      "the next, as a person's key; the program's own player does not play; needs --frames",
      takeKeys},
+    {"--table-draw-interval", nullptr, "N",
+     "with --autoplay or --keys: while the table plays, draw only every Nth frame, 1 to 1000 (each frame still "
+     "steps the table, its display, sounds and menus alike; a picture the road takes, a quit and the last frame "
+     "are drawn; default: 1 in a window, every frame, and 32 headless)",
+     takeTableDrawInterval},
     {"--log-level", nullptr, "LEVEL",
      "what the log shows: debug, notice, info, warning, error or silent (default: the setting ZORUZOZ_LOG_LEVEL, "
      "else warning)",
@@ -444,6 +460,8 @@ int parseOptions(int argc, char** argv, Options& options)
         return badUsage("--tour needs --autoplay");
     if (options.leaveAtPause && !options.autoplay)
         return badUsage("--leave-at-pause needs --autoplay");
+    if (options.tableDrawInterval > 0 && !options.autoplay && options.keys.empty())
+        return badUsage("--table-draw-interval needs --autoplay or --keys");
     if (options.dmdFrame > 0 && !options.dmdPng)
         return badUsage("--dmd-frame needs --dmd-png FILE.png");
     const int frames = options.frames;
@@ -620,7 +638,11 @@ private:
             const bool wasCurrent = tableIsCurrent();
             if (wasCurrent)
                 m_controls.programKeys().Apply(table()->getHost());
-            Qv::setStepDraws(draws(wasCurrent));
+            const bool drawing = draws(wasCurrent);
+            if (drawing && m_undrawn && wasCurrent)
+                table()->beforeDrawnFrame();
+            m_undrawn = !drawing;
+            Qv::setStepDraws(drawing);
             const bool saving = userProfile.isSaving();
             if (!frameTick.tick()) {
                 if (table() && !tableIsCurrent())
@@ -634,6 +656,8 @@ private:
             if (DirectTableStartObject::s_Failed)
                 return 1;
             const bool current = tableIsCurrent();
+            if (current && m_undrawn)
+                table()->followUndrawnFrame();
             if (current && !wasCurrent)
                 std::printf("table: %s (context id %d), %s\n", text(table()->getTableInfo().shortName).c_str(),
                             m_options.table,
@@ -671,13 +695,17 @@ private:
     // Whether the tick draws. Nobody watches a headless run: drawing on a
     // software renderer costs a hundred times the table's step, so the
     // table's frames are drawn one in kHeadlessDrawInterval (their warnings
-    // still show), and the last.
+    // still show), and the last; --table-draw-interval sets the interval,
+    // in a window too.
     bool draws(bool tableWasCurrent) const
     {
-        if (!displayManager.isHeadless() || !tableWasCurrent || m_quitting)
+        const int interval = m_options.tableDrawInterval > 0 ? m_options.tableDrawInterval
+                             : displayManager.isHeadless() ? kHeadlessDrawInterval
+                                                           : 1;
+        if (interval == 1 || !tableWasCurrent || m_quitting)
             return true;
         const int next = m_frame + 1;
-        return next % kHeadlessDrawInterval == 0 || (!m_endless && next >= m_frames);
+        return next % interval == 0 || (!m_endless && next >= m_frames);
     }
 
     // The present of a drawn frame: the last frame (the frames run out, or a
@@ -728,6 +756,8 @@ private:
     std::unique_ptr<HeadlessGame> m_game;
     bool m_quitting = false;
     bool m_gameRunning = false;
+    // The last frame stepped without its render.
+    bool m_undrawn = false;
     // Table frames played, and the table's time so far.
     int m_frame = 0;
     double m_seconds = 0.0;
@@ -761,6 +791,7 @@ public:
         if (m_options.autoplay)
             frameTick.setRealTime(false);
         const int status = runFrames(frameTick);
+        Qv::setStepDraws(true);
         frameTick.setRealTime(realTime);
         frameTick.setPresent(nullptr, nullptr);
         return status;
@@ -783,13 +814,21 @@ private:
                 return m_failed ? 1 : 0;
             }
             waitInTheBackground();
-            if (GameFlowObject_Table* table = GameFlowObject_Table::m_Instance;
-                table && gameFlow.getCurrent() == table)
+            GameFlowObject_Table* table = GameFlowObject_Table::m_Instance;
+            const bool tableCurrent = table && gameFlow.getCurrent() == table;
+            if (tableCurrent)
                 m_controls.programKeys().Apply(table->getHost());
+            const bool drawing = draws(tableCurrent);
+            if (drawing && m_undrawn && tableCurrent)
+                table->beforeDrawnFrame();
+            m_undrawn = !drawing;
+            Qv::setStepDraws(drawing);
             if (!frameTick.tick()) {
                 complain("a change of the game flow failed");
                 return 1;
             }
+            if (m_undrawn && GameFlowObject_Table::m_Instance == table && gameFlow.getCurrent() == table)
+                table->followUndrawnFrame();
             ++m_frame;
             m_road.afterFrame(m_frame, frameTick.lastFrameTime());
             m_screens.afterFrame();
@@ -807,6 +846,18 @@ private:
                 return m_failed ? 1 : 0;
             }
         }
+    }
+
+    // Whether the next frame draws: with --table-draw-interval, while the
+    // table is current and no picture is due, one frame in the interval;
+    // the frames between step all the same, so the drawn ones show what
+    // every frame drawn would.
+    bool draws(bool tableCurrent) const
+    {
+        const int interval = m_options.tableDrawInterval;
+        if (interval <= 1 || !tableCurrent || gameFlow.isChanging() || !m_road.pictureDue().empty())
+            return true;
+        return (m_frame + 1) % interval == 0;
     }
 
     // A step's picture is taken from the frame it is due at.
@@ -833,6 +884,8 @@ private:
     MenuRoad m_road;
     ScreenReport m_screens;
     int m_frame = 0;
+    // The last frame stepped without its render.
+    bool m_undrawn = false;
     bool m_failed = false;
 };
 

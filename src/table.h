@@ -274,6 +274,10 @@ public:
     // A frame into the graphics' current target (see the passes in the
     // source).
     void render(Qv::Graphics& graphics, TableRenderTarget target);
+    // The three displays take the dots, as each render does first: each
+    // fills the other of its two textures and its material shows that one
+    // (the HUD's display, set before the render, shows the previous).
+    void refreshDisplays();
     // Operator-menu modes: 0 normal, 1 and 2 the menu is open, 3 the DMD
     // handler places the display.
     void setOperatorMenuMode(int mode, bool force);

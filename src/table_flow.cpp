@@ -484,6 +484,15 @@ void GameFlowObject_Table::render(Qv::Graphics& graphics)
     m_pauseMenu.RenderGUIToPrimary(guiFlags);
 }
 
+void GameFlowObject_Table::keepStillFrame(Qv::Graphics& graphics)
+{
+    if (m_stillFrame.beginKeeping(*displayManager.m_GraphicsContext, graphics, displayManager.m_Width,
+                                  displayManager.m_Height)) {
+        drawTableScene(graphics);
+        m_stillFrame.endKeeping();
+    }
+}
+
 void GameFlowObject_Table::drawPausedTable(Qv::Graphics& graphics)
 {
     // Only the display's frame is the pause menu's (its GUI draws there).
@@ -496,11 +505,8 @@ void GameFlowObject_Table::drawPausedTable(Qv::Graphics& graphics)
     // the narrowed table until the game resumes.
     if (m_host->GetPlayTable()->m_viewport.custom)
         m_stillFrame.forget();
-    else if (!m_stillFrame.isKept(width, height) &&
-        m_stillFrame.beginKeeping(*displayManager.m_GraphicsContext, graphics, width, height)) {
-        drawTableScene(graphics);
-        m_stillFrame.endKeeping();
-    }
+    else if (!m_stillFrame.isKept(width, height))
+        keepStillFrame(graphics);
     displayManager.beginFrame();
     graphics.setViewport(0, 0, width, height);
     if (m_stillFrame.isKept(width, height))
@@ -520,6 +526,40 @@ void GameFlowObject_Table::renderTableUnderGUI(Qv::Graphics& graphics)
         displayManager.beginFrame();
     drawTableScene(graphics);
     graphics.setViewport(0, 0, displayManager.m_Width, displayManager.m_Height);
+}
+
+bool GameFlowObject_Table::showsStillFrame() const
+{
+    return m_host && m_pauseMenu.IsTablePaused() && !m_host->GetPlayTable()->m_viewport.custom;
+}
+
+void GameFlowObject_Table::followUndrawnFrame()
+{
+    if (!m_host)
+        return;
+    // Under the pause menu the render keeps one picture of the table in the
+    // first paused frame, drawn or not (unless a screen narrows the table).
+    if (!showsStillFrame()) {
+        m_stillFrame.forget();
+        return;
+    }
+    Qv::Graphics* graphics = displayManager.getGraphics();
+    if (!graphics || !displayManager.m_GraphicsContext ||
+        m_stillFrame.isKept(displayManager.m_Width, displayManager.m_Height))
+        return;
+    graphics->lock();
+    displayManager.release();
+    keepStillFrame(*graphics);
+    graphics->unlock();
+}
+
+void GameFlowObject_Table::beforeDrawnFrame()
+{
+    // The HUD's display shows the texture the previous frame's render
+    // filled: the displays take the dots as that render would have, unless
+    // it showed the pause menu's kept picture.
+    if (m_host && (!showsStillFrame() || !m_stillFrame.isKept(displayManager.m_Width, displayManager.m_Height)))
+        m_host->GetPlayTable()->refreshDisplays();
 }
 
 void GameFlowObject_Table::prerender()

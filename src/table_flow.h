@@ -103,6 +103,13 @@ public:
     // it is bound (cleared first), the viewport back to the whole display
     // after it: the in-game GUI draws the table this way under its HUD.
     void renderTableUnderGUI(Qv::Graphics& graphics);
+    // Frames that step without their render: after each, what its render
+    // would have kept (the pause menu's picture of the table); before the
+    // drawn frame that follows them, what the last one's render would have
+    // left (the displays' dots). The drawn frame then shows what it shows
+    // after every frame drawn.
+    void followUndrawnFrame();
+    void beforeDrawnFrame();
     void onPauseRequest() override;
     void onResume() override {}
     // The display changed size: the pause menu, and a table drawn in a
@@ -207,6 +214,10 @@ private:
     // The paused table under the GUI: its kept picture (drawn once when the
     // pause begins), or the table drawn again when no picture can be kept.
     void drawPausedTable(Qv::Graphics& graphics);
+    // The pause menu's picture of the table, drawn and kept now.
+    void keepStillFrame(Qv::Graphics& graphics);
+    // The render shows the pause menu's picture of the table.
+    bool showsStillFrame() const;
     FRTable* makeHost(int gameType, FRTable* master);
     void frame(float dt);
     void physicsThread();

@@ -120,6 +120,15 @@ bool Table::wouldRenderPip() const
 // ---------------------------------------------------------------------------
 // The frame
 
+void Table::refreshDisplays()
+{
+    for (int i = 0; i < 3; ++i) {
+        m_displays[i]->refresh(m_dotMatrixDevice.presentBuffer, m_dotMatrixDevice.palette);
+        if (m_displayMaterials[i])
+            m_displays[i]->setOnMaterial(*m_displayMaterials[i]);
+    }
+}
+
 void Table::render(Qv::Graphics& graphics, TableRenderTarget target)
 {
     Qv::GraphicsContext& context = graphics.getContext();
@@ -162,11 +171,7 @@ void Table::render(Qv::Graphics& graphics, TableRenderTarget target)
         if (auto* camera = dynamic_cast<Qv::Fp::PerspectiveCamera*>(entry.camera))
             camera->m_frustum.setAspectRatio(displayAspect());
 
-    for (int i = 0; i < 3; ++i) {
-        m_displays[i]->refresh(m_dotMatrixDevice.presentBuffer, m_dotMatrixDevice.palette);
-        if (m_displayMaterials[i])
-            m_displays[i]->setOnMaterial(*m_displayMaterials[i]);
-    }
+    refreshDisplays();
 
     if (m_focusScale < 0.0f)
         m_focusScale = 0.0f;

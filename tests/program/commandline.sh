@@ -47,6 +47,25 @@ expect 2 "--dmd-frame: frame 11 is past the last frame (10)" "$program" --frames
 [ -e "$work/d.png" ] && fail "bad usage wrote the display's picture"
 expect 2 "--tour needs --autoplay" "$program" --tour
 expect 2 "--leave-at-pause needs --autoplay" "$program" --leave-at-pause
+case $help in *"--table-draw-interval N"*) ;; *) fail "--help does not list --table-draw-interval: $help" ;; esac
+for interval in 0 -1 1001 x 8x ""; do
+    expect 2 "--table-draw-interval: '$interval' is not usable" "$program" --autoplay --table-draw-interval "$interval"
+done
+expect 2 "--table-draw-interval needs --autoplay or --keys" "$program" --table-draw-interval 8
+# The frames left undrawn step the table as the drawn ones: a run drawn
+# every frame and one drawn every 7th play alike and end on the same
+# picture, taken just after the game's start while the display changes (the
+# HUD's display shows the dots of the frame before).
+for interval in 1 7; do
+    "$program" --headless --frames 130 --size 320x200 --keys 120:Space --table-draw-interval "$interval" \
+        --screenshot "$work/interval$interval.png" >"$work/interval$interval.all" 2>&1 ||
+        fail "the run drawn one frame in $interval failed: $(cat "$work/interval$interval.all")"
+    grep -E '^(t=|key |game )' "$work/interval$interval.all" >"$work/interval$interval.out"
+done
+grep -q "^game begins" "$work/interval1.out" || fail "the game did not begin in the interval runs: $(cat "$work/interval1.out")"
+cmp -s "$work/interval1.out" "$work/interval7.out" ||
+    fail "drawing one frame in 7 changed the play: $(diff "$work/interval1.out" "$work/interval7.out")"
+cmp -s "$work/interval1.png" "$work/interval7.png" || fail "drawing one frame in 7 changed the last picture"
 for size in 800 100x480 800x5000 x480 800x 800x480x2; do
     expect 2 "--size: '$size' is not usable" "$program" --size "$size"
 done

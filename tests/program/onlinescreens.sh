@@ -102,7 +102,7 @@ installed StoreTable3 || stop "the carousel's download did not install table 3"
 
 # 3. The continue offer at the end of an online game, on the first start's
 # folder (its tables all there, so no start-up screen waits).
-start autoplay first --autoplay
+start autoplay first --autoplay --table-draw-interval 8
 waitFor "road: table" 600 || stop "the program's player did not reach the table"
 waitFor "info screens: PopupScreens shows BuyInPopupScreen" 900 || stop "the end of the online game offered no continue"
 waitFor "game over at" 300 || stop "the game did not end after its continue offer"

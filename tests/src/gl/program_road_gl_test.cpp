@@ -30,6 +30,7 @@
 namespace {
 
 using zzprogramgl::OwnDisplay;
+using zzprogramgl::kTableDrawInterval;
 using zzprogramgl::RunProgram;
 using zzprogramgl::ScaledDown;
 
@@ -41,7 +42,7 @@ TEST(ProgramRoad, FromTheSplashToTheTableAndBackInAWindow)
     const std::string pictures = ZZ_ROAD_PICTURES_DIR;
     ::mkdir(pictures.c_str(), 0755);
     std::string output;
-    ASSERT_EQ(RunProgram("--autoplay --frames 6000 --picture-dir '" + pictures + "'", dir, output), 0) << output;
+    ASSERT_EQ(RunProgram(kTableDrawInterval + "--autoplay --frames 6000 --picture-dir '" + pictures + "'", dir, output), 0) << output;
     // Every step was reached, in order; Escape opened the pause screen.
     size_t at = 0;
     // The drag pulled the plunger fully with the ball still waiting; the
@@ -154,7 +155,7 @@ TEST(ProgramRoad, WithTheUnlockProgressTheEggsLoadingScreenComesBeforeTheTableIn
     std::string output;
     const std::string pictures = dir.file("pictures");
     ::mkdir(pictures.c_str(), 0755);
-    ASSERT_EQ(RunProgram("--autoplay --frames 9000 --picture-dir '" + pictures + "'", dir, output), 0) << output;
+    ASSERT_EQ(RunProgram(kTableDrawInterval + "--autoplay --frames 9000 --picture-dir '" + pictures + "'", dir, output), 0) << output;
     size_t at = 0;
     for (const char* step : {"road: main menu", "road: loading", "road: eggs loading screen", "road: table",
                              "game over at", "road: result screen", "road: the result's events are done after",
@@ -183,7 +184,7 @@ TEST(ProgramRoad, WithTwoPlayersTheRoadPlaysAHotSeatGameToItsResultInAWindow)
     const std::string pictures = dir.file("pictures");
     ::mkdir(pictures.c_str(), 0755);
     std::string output;
-    ASSERT_EQ(RunProgram("--autoplay --players 2 --frames 9000 --picture-dir '" + pictures + "'", dir, output), 0)
+    ASSERT_EQ(RunProgram(kTableDrawInterval + "--autoplay --players 2 --frames 9000 --picture-dir '" + pictures + "'", dir, output), 0)
         << output;
     size_t at = 0;
     for (const char* step : {"road: table screen", "road: loading", "road: table", "game start at",

@@ -25,6 +25,7 @@
 namespace {
 
 using zzprogramgl::OwnDisplay;
+using zzprogramgl::kTableDrawInterval;
 using zzprogramgl::RunProgram;
 using zzprogramgl::ScaledDown;
 
@@ -47,7 +48,7 @@ TEST_P(ProgramSizes, EveryScreenFitsInAWindow)
     const std::string pictures = std::string(ZZ_ROAD_PICTURES_DIR) + "_" + name;
     ::mkdir(pictures.c_str(), 0755);
     std::string output;
-    ASSERT_EQ(RunProgram("--autoplay --leave-at-pause --tour --size " + name + " --picture-dir '" + pictures + "'", dir,
+    ASSERT_EQ(RunProgram(kTableDrawInterval + "--autoplay --leave-at-pause --tour --size " + name + " --picture-dir '" + pictures + "'", dir,
                          output),
               0)
         << output;

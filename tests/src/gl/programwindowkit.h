@@ -23,6 +23,10 @@ inline bool OwnDisplay()
     return std::getenv("ZZ_XVFB_DISPLAY") && named && *named;
 }
 
+// The autoplay roads draw one table frame in 8: the others step the table
+// and the menus alike, and each frame the road takes a picture of is drawn.
+inline const std::string kTableDrawInterval = "--table-draw-interval 8 ";
+
 // Runs the program with a fresh data folder (the profile that
 // remembers the tutorial offer starts empty); its exit code and output.
 inline int RunProgram(const std::string& arguments, const zztest::TempDir& dir, std::string& output)
