@@ -80,11 +80,18 @@ zz_add_suites(${name} \"$<TARGET_FILE:${name}>\" \"${env}\" ${eachTest})
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake)
 endfunction()
 
-# The headers nearly every test source includes, compiled once per test
-# target: parsing GoogleTest and the standard library was a good part of
-# each test source's compile time.
+# The headers nearly every test source includes, compiled once for all the
+# test programs (they share their flags; the macros they define differ, but
+# none of them appears in these headers): parsing GoogleTest and the standard
+# library was a good part of each test source's compile time.
 function(zz_test_pch target)
-  target_precompile_headers(${target} PRIVATE
-    <gtest/gtest.h> <algorithm> <cmath> <cstring> <filesystem> <fstream> <functional> <map> <memory>
-    <string> <thread> <vector>)
+  get_property(first GLOBAL PROPERTY ZZ_TEST_PCH_TARGET)
+  if(first)
+    target_precompile_headers(${target} REUSE_FROM ${first})
+  else()
+    set_property(GLOBAL PROPERTY ZZ_TEST_PCH_TARGET ${target})
+    target_precompile_headers(${target} PRIVATE
+      <gtest/gtest.h> <algorithm> <cmath> <cstring> <filesystem> <fstream> <functional> <map> <memory>
+      <string> <thread> <vector>)
+  endif()
 endfunction()
