@@ -1,13 +1,11 @@
 #include "cross_promotion.h"
 
-#include "GUI/GUI.h"
 #include "GUI/RTISystem/ConfigSerializer.h"
 #include "GUI/RTISystem/RTIProperty.h"
-#include "Events/MetricSystem.h"
+#include "Events/Telemetry/TelemetryCatalogue.h"
 #include "Process/PlatformLib/System.h"
 #include "cross_promotion_gates.h"
 #include "Game/TOVGame.h"
-#include "Process/QanGameServer/Config/QGSOnlineConfigBase.h"
 #include "applet.h"
 #include "base/config.h"
 #include "base/filesystem.h"
@@ -22,6 +20,9 @@
 #include "string_table.h"
 #include "table_info_holder.h"
 #include "voz_handler.h"
+
+// The banners' settings are the online configuration's server parameters.
+namespace OnlineParameters = PlatformLib::GameServerTelemetryParameters;
 
 namespace {
 
@@ -129,7 +130,7 @@ bool cGameCrossPromotion::IsAvailable()
 {
     if (!IsTextureBound())
         return false;
-    if (!cQGSOnlineConfigBase::Current().IsBannerEnabled())
+    if (!OnlineParameters::ParameterBannerEnabled().Get())
         return false;
     if (!cKORSyncPlayedGamesProcess::Get()->CanShowBanner())
         return false;
@@ -160,9 +161,6 @@ void cGameCrossPromotion::OnClick()
     if (!m_StoreURL.isEmpty())
         openURL(m_StoreURL);
     cBannerClickedEvent(m_ID, m_StoreURL).Trigger();
-    const Qv::PureString keys[2] = {Qv::PureString("URL"), Qv::PureString("ID")};
-    const Qv::PureString values[2] = {m_StoreURL, m_ID};
-    MetricSystem::AddMetricEvent(Qv::PureString("BannerClick"), 2, keys, values);
 }
 
 // ---------------------------------------------------------------------------
@@ -204,15 +202,11 @@ void cIAPBundlePromotion::OnClick()
                                m_BundleID);
         return;
     }
-    if (!gVOZHandler.FindBundle(m_BundleID))
-        return;
-    const Qv::SharedPointer<GUI::cGUILayer> layer = GUI::gGUI.GetGUILayerByName(Qv::PureString("Bundles"));
-    cBundleOfferOpener* bundles = dynamic_cast<cBundleOfferOpener*>(layer.get());
-    if (!bundles)
+    if (!gVOZHandler.FindBundle(m_BundleID) || !cBundleOfferOpener::s_Open)
         return;
     Qv::EmbeddedString<128> source;
     source.format("Banner - %n", m_BundleID);
-    bundles->Activate(m_BundleID, source.view());
+    cBundleOfferOpener::s_Open(m_BundleID, source.view());
 }
 
 // ---------------------------------------------------------------------------
@@ -294,7 +288,7 @@ void cCrossPromotionManager::LoadFrom(const Qv::PureString& path, Qv::FileSystem
 
 Qv::SharedPointer<cCrossPromotionBase> cCrossPromotionManager::FindActivePromotion() const
 {
-    const Qv::String bannerId = cQGSOnlineConfigBase::Current().GetBannerID();
+    const Qv::String bannerId = OnlineParameters::ParameterBannerID().Get();
     Qv::SharedPointer<cCrossPromotionBase> candidate;
     for (const Qv::SharedPointer<cCrossPromotionBase>& promotion : m_Promotions) {
         if (!promotion->IsAvailable())

@@ -62,8 +62,8 @@ public:
     // the ads removed.
     bool IsAvailable() override;
     void OnActivated() override;
-    // Pings (with internet), opens the store address, fires the click event
-    // and adds the metric event "BannerClick".
+    // Pings (with internet), opens the store address and fires the click
+    // event.
     void OnClick() override;
 
     Qv::String m_StoreURL;

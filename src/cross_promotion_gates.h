@@ -5,7 +5,6 @@
 // every table; a setting, default off) and the GUI shell's bundle layer that
 // a bundle banner opens.
 #include "Events/Vocabulary/AdvertisingEvents.h"
-#include "GUI/GUI.h"
 #include "GUI/RTISystem/EventEmitter.h"
 #include "Process/PlatformLib/Singleton.h"
 #include "base/purestring.h"
@@ -52,4 +51,9 @@ class cBundleOfferOpener {
 public:
     virtual ~cBundleOfferOpener() = default;
     virtual void Activate(const Qv::PureString& bundleId, const Qv::PureString& source) = 0;
+
+    // Opens the GUI's bundle offer layer, when it has one, at the bundle. The
+    // GUI shell installs it when its library loads; unset, nothing opens.
+    using Open = void (*)(const Qv::PureString& bundleId, const Qv::PureString& source);
+    static inline Open s_Open = nullptr;
 };
