@@ -84,25 +84,36 @@ void cCrossPromotionBase::InitClass(cClassRTIBase* rti, cCrossPromotionBase* p)
     rti->AddProperty(RTIProperty("ID", RTI_MEMBER(p, m_ID)));
 }
 
-cCrossPromotionBase::~cCrossPromotionBase() = default;
+cCrossPromotionBase::cCrossPromotionBase() : m_Texture(sRecordPictures::Make()) {}
+
+cCrossPromotionBase::~cCrossPromotionBase()
+{
+    sRecordPictures::Release(m_Texture);
+}
+
+bool cCrossPromotionBase::IsTextureBound() const
+{
+    return sRecordPictures::IsBound(m_Texture);
+}
 
 void cCrossPromotionBase::PostSerialize(cConfigSerializer& serializer)
 {
-    m_Texture.Destroy();
-    if (m_TextureName.isEmpty())
-        return;
     Qv::String record;
     record.format("cross promotion %n", m_ID);
+    if (m_TextureName.isEmpty()) {
+        sRecordPictures::Bind(m_Texture, Qv::PureString(), nullptr, record);
+        return;
+    }
     Qv::FileSystem* fileSystem = serializer.GetFileSystem() ? serializer.GetFileSystem() : Qv::fileSystem;
     Qv::String packaged;
     packaged.format("VOZData.qvp|%n", m_TextureName);
     // The repository's texture of the name first; then the package's file.
     if (Qv::bitmapRepository.findTexture(m_TextureName) < 0 && isPlainResourceName(m_TextureName) &&
         fileSystem->exists(packaged)) {
-        bindNamedTexture(m_Texture, packaged, fileSystem, record);
+        sRecordPictures::Bind(m_Texture, packaged, fileSystem, record);
         return;
     }
-    bindNamedTexture(m_Texture, m_TextureName, nullptr, record);
+    sRecordPictures::Bind(m_Texture, m_TextureName, nullptr, record);
 }
 
 Qv::PureUcs2 cCrossPromotionBase::GetText() const

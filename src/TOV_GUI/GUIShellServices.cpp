@@ -1,15 +1,18 @@
 // What the GUI shell gives the libraries below it, installed when this
 // library loads: its parts of the application's frame (the metric
 // statistics, the skins, the GUI root's frame time), the coming-soon box of a
-// table without a trailer, the bundle offer layer a bundle banner opens, and
-// the device's notched-display mode for the visual settings.
+// table without a trailer, the bundle offer layer a bundle banner opens, the
+// pictures of the remote data's records, and the device's notched-display
+// mode for the visual settings.
 #include "GUI/GUI.h"
+#include "GUI/GUIQVTexture.h"
 #include "TOV_GUI/Events/MetricStatistics.h"
 #include "TOV_GUI/GUIMsgBoxProcess.h"
 #include "TOV_GUI/Screens/ZIR2/SettingsScreens.h"
 #include "TOV_GUI/gui_skin.h"
 #include "cross_promotion_gates.h"
 #include "frame_step.h"
+#include "preview_table_info.h"
 #include "shell_utils.h"
 
 namespace {
@@ -36,6 +39,12 @@ const bool s_ShellServicesInstalled = [] {
     Qv::setFrameGUISteps(steps);
     setComingSoonBox(&ShowComingSoon);
     cBundleOfferOpener::s_Open = &OpenBundleOffer;
+    sRecordPictures pictures;
+    pictures.make = [] { return new cGUIQVTexture(); };
+    pictures.destroy = [](cGUIQVTexture* texture) { delete texture; };
+    pictures.bind = &bindNamedTexture;
+    pictures.bound = [](const cGUIQVTexture& texture) { return texture.GetTexture() != nullptr; };
+    sRecordPictures::Install(pictures);
     SettingsScreens::SetNotchedModeQuery(&iphoneXMode);
     return true;
 }();
