@@ -38,7 +38,11 @@ zz_layer(9 table_catalogue dotmatrix table_controls frond_wyn table_scene logic_
 # The game's event classes, fired from the application shell up; the metric
 # system and its listeners stay at the top.
 zz_layer(28 metric_events)
-zz_layer(15 app_shell shell_utils frame_step direct_start remote_data)
+# The application shell; its services, the remote data and the direct
+# table start over it; the frame step, which runs them all, over those.
+zz_layer(15 app_shell)
+zz_layer(15 shell_utils remote_data direct_start)
+zz_layer(15 frame_step)
 zz_layer(16 gui)
 # The online records (online configuration's base, user extra data, friends'
 # leaderboards' rows) over the GUI, whose fonts fit the players' names.

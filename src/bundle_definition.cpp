@@ -1,6 +1,7 @@
 #include "bundle_definition.h"
 
 #include "GUI/RTISystem/OwnedRTIProperty.h"
+#include "cross_promotion_gates.h"
 #include "preview_table_info.h"
 #include "string_table.h"
 
@@ -53,16 +54,19 @@ void cBundleDefinition::InitClass(cClassRTIBase* rti, cBundleDefinition* p)
     rti->AddProperty(RTIOwnedPtrArrayProperty("SKUs", RTI_MEMBER(p, SKUs)));
 }
 
+cBundleDefinition::cBundleDefinition() : IconTexture(sRecordPictures::Make()) {}
+
 cBundleDefinition::~cBundleDefinition()
 {
     SKUs.deleteAll();
+    sRecordPictures::Release(IconTexture);
 }
 
 void cBundleDefinition::PostSerialize(cConfigSerializer* serializer)
 {
     Qv::String record;
     record.format("cBundleDefinition %n", ID);
-    bindNamedTexture(IconTexture, Icon, serializer ? serializer->GetFileSystem() : nullptr, record);
+    sRecordPictures::Bind(IconTexture, Icon, serializer ? serializer->GetFileSystem() : nullptr, record);
 }
 
 bool cBundleDefinition::IsPublic() const

@@ -4,7 +4,6 @@
 // its store SKUs, cBundleSKUDefinition), and the purchase state recorded when
 // a bundle is bought.
 #include "GUI/RTISystem/ClassRTI.h"
-#include "GUI/GUIQVTexture.h"
 #include "GUI/RTISystem/EventEmitter.h"
 #include "base/dynamicarray.h"
 #include "base/purestring.h"
@@ -33,12 +32,14 @@ public:
                        cConfigSerializer* serializer) override;
 };
 
+class cGUIQVTexture;
+
 class cBundleDefinition : public Qv::SharedObject {
     RTI_DECLARE_CLASS_WITH(cBundleDefinition, cBundleDefinitionClass)
 public:
     static constexpr int MaxMaskTables = 64;
 
-    cBundleDefinition() = default;
+    cBundleDefinition();
     virtual ~cBundleDefinition();
     cBundleDefinition(const cBundleDefinition&) = delete;
     cBundleDefinition& operator=(const cBundleDefinition&) = delete;
@@ -68,7 +69,9 @@ public:
     Qv::DynamicArray<int> OwnedTables;
     Qv::DynamicArray<cBundleSKUDefinition*> SKUs; // owned
     Qv::String Icon;
-    cGUIQVTexture IconTexture;
+    // The icon's GUI texture (owned; null without the GUI shell's pictures,
+    // see sRecordPictures).
+    cGUIQVTexture* IconTexture = nullptr;
     Qv::String Name;
     Qv::String Desc;
     bool Purchased = false;

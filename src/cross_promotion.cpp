@@ -1,13 +1,11 @@
 #include "cross_promotion.h"
 
-#include "GUI/GUI.h"
 #include "GUI/RTISystem/ConfigSerializer.h"
 #include "GUI/RTISystem/RTIProperty.h"
-#include "Events/MetricSystem.h"
+#include "Events/Telemetry/TelemetryCatalogue.h"
 #include "Process/PlatformLib/System.h"
 #include "cross_promotion_gates.h"
 #include "Game/TOVGame.h"
-#include "Process/QanGameServer/Config/QGSOnlineConfigBase.h"
 #include "applet.h"
 #include "base/config.h"
 #include "base/filesystem.h"
@@ -22,6 +20,9 @@
 #include "string_table.h"
 #include "table_info_holder.h"
 #include "voz_handler.h"
+
+// The banners' settings are the online configuration's server parameters.
+namespace OnlineParameters = PlatformLib::GameServerTelemetryParameters;
 
 namespace {
 
@@ -83,25 +84,36 @@ void cCrossPromotionBase::InitClass(cClassRTIBase* rti, cCrossPromotionBase* p)
     rti->AddProperty(RTIProperty("ID", RTI_MEMBER(p, m_ID)));
 }
 
-cCrossPromotionBase::~cCrossPromotionBase() = default;
+cCrossPromotionBase::cCrossPromotionBase() : m_Texture(sRecordPictures::Make()) {}
+
+cCrossPromotionBase::~cCrossPromotionBase()
+{
+    sRecordPictures::Release(m_Texture);
+}
+
+bool cCrossPromotionBase::IsTextureBound() const
+{
+    return sRecordPictures::IsBound(m_Texture);
+}
 
 void cCrossPromotionBase::PostSerialize(cConfigSerializer& serializer)
 {
-    m_Texture.Destroy();
-    if (m_TextureName.isEmpty())
-        return;
     Qv::String record;
     record.format("cross promotion %n", m_ID);
+    if (m_TextureName.isEmpty()) {
+        sRecordPictures::Bind(m_Texture, Qv::PureString(), nullptr, record);
+        return;
+    }
     Qv::FileSystem* fileSystem = serializer.GetFileSystem() ? serializer.GetFileSystem() : Qv::fileSystem;
     Qv::String packaged;
     packaged.format("VOZData.qvp|%n", m_TextureName);
     // The repository's texture of the name first; then the package's file.
     if (Qv::bitmapRepository.findTexture(m_TextureName) < 0 && isPlainResourceName(m_TextureName) &&
         fileSystem->exists(packaged)) {
-        bindNamedTexture(m_Texture, packaged, fileSystem, record);
+        sRecordPictures::Bind(m_Texture, packaged, fileSystem, record);
         return;
     }
-    bindNamedTexture(m_Texture, m_TextureName, nullptr, record);
+    sRecordPictures::Bind(m_Texture, m_TextureName, nullptr, record);
 }
 
 Qv::PureUcs2 cCrossPromotionBase::GetText() const
@@ -129,7 +141,7 @@ bool cGameCrossPromotion::IsAvailable()
 {
     if (!IsTextureBound())
         return false;
-    if (!cQGSOnlineConfigBase::Current().IsBannerEnabled())
+    if (!OnlineParameters::ParameterBannerEnabled().Get())
         return false;
     if (!cKORSyncPlayedGamesProcess::Get()->CanShowBanner())
         return false;
@@ -160,9 +172,6 @@ void cGameCrossPromotion::OnClick()
     if (!m_StoreURL.isEmpty())
         openURL(m_StoreURL);
     cBannerClickedEvent(m_ID, m_StoreURL).Trigger();
-    const Qv::PureString keys[2] = {Qv::PureString("URL"), Qv::PureString("ID")};
-    const Qv::PureString values[2] = {m_StoreURL, m_ID};
-    MetricSystem::AddMetricEvent(Qv::PureString("BannerClick"), 2, keys, values);
 }
 
 // ---------------------------------------------------------------------------
@@ -204,15 +213,11 @@ void cIAPBundlePromotion::OnClick()
                                m_BundleID);
         return;
     }
-    if (!gVOZHandler.FindBundle(m_BundleID))
-        return;
-    const Qv::SharedPointer<GUI::cGUILayer> layer = GUI::gGUI.GetGUILayerByName(Qv::PureString("Bundles"));
-    cBundleOfferOpener* bundles = dynamic_cast<cBundleOfferOpener*>(layer.get());
-    if (!bundles)
+    if (!gVOZHandler.FindBundle(m_BundleID) || !cBundleOfferOpener::s_Open)
         return;
     Qv::EmbeddedString<128> source;
     source.format("Banner - %n", m_BundleID);
-    bundles->Activate(m_BundleID, source.view());
+    cBundleOfferOpener::s_Open(m_BundleID, source.view());
 }
 
 // ---------------------------------------------------------------------------
@@ -294,7 +299,7 @@ void cCrossPromotionManager::LoadFrom(const Qv::PureString& path, Qv::FileSystem
 
 Qv::SharedPointer<cCrossPromotionBase> cCrossPromotionManager::FindActivePromotion() const
 {
-    const Qv::String bannerId = cQGSOnlineConfigBase::Current().GetBannerID();
+    const Qv::String bannerId = OnlineParameters::ParameterBannerID().Get();
     Qv::SharedPointer<cCrossPromotionBase> candidate;
     for (const Qv::SharedPointer<cCrossPromotionBase>& promotion : m_Promotions) {
         if (!promotion->IsAvailable())

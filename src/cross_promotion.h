@@ -9,7 +9,6 @@
 // The file is outside data: it is read refusing, so that a bad one (an
 // unknown class, a missing template) leaves no promotions with one log line,
 // and the addresses in it never reach a shell or a format of their own.
-#include "GUI/GUIQVTexture.h"
 #include "GUI/RTISystem/ClassRTI.h"
 #include "Process/PlatformLib/Singleton.h"
 #include "base/dynamicarray.h"
@@ -18,6 +17,7 @@
 #include "base/sharedobject.h"
 #include "base/ucs2.h"
 
+class cGUIQVTexture;
 namespace Qv {
 class FileSystem;
 }
@@ -25,7 +25,7 @@ class FileSystem;
 class cCrossPromotionBase : public Qv::SharedObject {
     RTI_DECLARE_ABSTRACT_CLASS(cCrossPromotionBase)
 public:
-    cCrossPromotionBase() = default;
+    cCrossPromotionBase();
     virtual ~cCrossPromotionBase();
     cCrossPromotionBase(const cCrossPromotionBase&) = delete;
     cCrossPromotionBase& operator=(const cCrossPromotionBase&) = delete;
@@ -42,12 +42,15 @@ public:
     // The banner text: the string table's text of "TextKey" (empty without
     // a key).
     Qv::PureUcs2 GetText() const;
-    bool IsTextureBound() const { return m_Texture.GetTexture() != nullptr; }
-    cGUIQVTexture& GetTexture() { return m_Texture; }
+    bool IsTextureBound() const;
+    // The banner's GUI texture; only a promotion made with the GUI shell's
+    // pictures (see sRecordPictures) has one, so only the GUI asks for it.
+    cGUIQVTexture& GetTexture() { return *m_Texture; }
 
     Qv::String m_TextureName;
     Qv::String m_TextKey;
-    cGUIQVTexture m_Texture;
+    // Owned; null without the GUI shell's pictures.
+    cGUIQVTexture* m_Texture = nullptr;
     Qv::String m_ID;
 };
 
@@ -62,8 +65,8 @@ public:
     // the ads removed.
     bool IsAvailable() override;
     void OnActivated() override;
-    // Pings (with internet), opens the store address, fires the click event
-    // and adds the metric event "BannerClick".
+    // Pings (with internet), opens the store address and fires the click
+    // event.
     void OnClick() override;
 
     Qv::String m_StoreURL;

@@ -5,11 +5,47 @@
 // every table; a setting, default off) and the GUI shell's bundle layer that
 // a bundle banner opens.
 #include "Events/Vocabulary/AdvertisingEvents.h"
-#include "GUI/GUI.h"
 #include "GUI/RTISystem/EventEmitter.h"
 #include "Process/PlatformLib/Singleton.h"
 #include "base/purestring.h"
 #include "base/qvstring.h"
+
+class cGUIQVTexture;
+namespace Qv {
+class FileSystem;
+}
+
+// The pictures of the remote data's records (the banners' textures, the
+// bundles' icons): GUI textures, which the GUI shell makes, binds to a name
+// taken from outside data and lets go. The GUI shell installs them when its
+// library loads; without them (a program without the GUI) a record has no
+// picture, and a banner without one is never available.
+struct sRecordPictures {
+    // A new empty texture.
+    cGUIQVTexture* (*make)() = nullptr;
+    // Lets a texture of make go.
+    void (*destroy)(cGUIQVTexture* texture) = nullptr;
+    // Empties the texture, then binds it to the picture of the name as
+    // bindNamedTexture does (an empty name leaves it empty); false when
+    // nothing was bound.
+    bool (*bind)(cGUIQVTexture& texture, const Qv::PureString& name, Qv::FileSystem* fileSystem,
+                 const Qv::PureString& record) = nullptr;
+    // Whether the texture shows a picture.
+    bool (*bound)(const cGUIQVTexture& texture) = nullptr;
+
+    // The installed pictures (none until then).
+    static const sRecordPictures& Get();
+    static void Install(const sRecordPictures& pictures);
+
+    // A texture for a record (null without the pictures), and its release.
+    static cGUIQVTexture* Make();
+    static void Release(cGUIQVTexture*& texture);
+    // Binds a record's texture (made first when there is none); false when
+    // nothing was bound.
+    static bool Bind(cGUIQVTexture*& texture, const Qv::PureString& name, Qv::FileSystem* fileSystem,
+                     const Qv::PureString& record);
+    static bool IsBound(const cGUIQVTexture* texture);
+};
 
 // The played-games gate as the lower libraries call it (the cross
 // promotion's banners, the game end). The meta-game's played-games process
@@ -52,4 +88,9 @@ class cBundleOfferOpener {
 public:
     virtual ~cBundleOfferOpener() = default;
     virtual void Activate(const Qv::PureString& bundleId, const Qv::PureString& source) = 0;
+
+    // Opens the GUI's bundle offer layer, when it has one, at the bundle. The
+    // GUI shell installs it when its library loads; unset, nothing opens.
+    using Open = void (*)(const Qv::PureString& bundleId, const Qv::PureString& source);
+    static inline Open s_Open = nullptr;
 };

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-#include "TOV_GUI/Screens/StartGameProcess.h"
 #include "headless_game.h"
 #include "online_seam.h"
 #include "table_flow.h"
@@ -51,10 +50,9 @@ void DirectTableStartObject::process(float)
     }
     // The game starts as every game does, through the start-game process:
     // offline while the game server is not connected.
-    cMEKStartGameBaseProcess::SetTableCreatedHook(&TableCreated);
     const bool offline = GetOnlineServices().GetGameServerState() <= 1;
-    if (!cMEKStartGameBaseProcess::Create(settings.table, settings.players >= 2 ? settings.players : 0, offline,
-                                          false)) {
+    if (!s_GameStart || !s_GameStart(settings.table, settings.players >= 2 ? settings.players : 0, offline,
+                                     &TableCreated)) {
         std::fflush(stdout);
         std::fprintf(stderr, "zoruzoz: table %d did not start\n", settings.table);
         s_Failed = true;

@@ -40,6 +40,13 @@ public:
     // Starters made so far.
     static inline int s_Created = 0;
 
+    // Starts a game of the table (game type 0 single, 2 to 4 hot seat) as
+    // every game starts, through the start-game process, which tells the
+    // hook of the table's flow object it creates; false when nothing
+    // started. The program's start-up installs it; unset, nothing starts.
+    using GameStart = bool (*)(int table, int gameType, bool offline, void (*tableCreated)(GameFlowObject_Table*));
+    static inline GameStart s_GameStart = nullptr;
+
 private:
     bool m_Started = false;
 };

@@ -1,10 +1,7 @@
 #include "frame_step.h"
 
-#include "GUI/GUI.h"
 #include "Process/PlatformLib/ProcessManager.h"
 #include "_linux/AdNetworkLibraries.h"
-#include "TOV_GUI/Events/MetricStatistics.h"
-#include "TOV_GUI/gui_skin.h"
 #include "voz_handler.h"
 #include "CFrond/WYN/Input/controller.h"
 #include "display_manager.h"
@@ -25,6 +22,7 @@ namespace {
 StepTrace s_trace = nullptr;
 void* s_traceUser = nullptr;
 bool s_draws = true;
+FrameGUISteps s_gui;
 
 void trace(const char* part, float dt = 0.0f)
 {
@@ -41,7 +39,8 @@ bool subStep(float dt)
     if (gameFlow.process(dt) == FlowManager::Result_Failed)
         return false;
     trace("skins");
-    guiSkinProcess(dt);
+    if (s_gui.skins)
+        s_gui.skins(dt);
     trace("processes");
     PlatformLib::gProcessManager.Update();
     trace("online");
@@ -50,6 +49,13 @@ bool subStep(float dt)
 }
 
 } // namespace
+
+FrameGUISteps setFrameGUISteps(const FrameGUISteps& steps)
+{
+    const FrameGUISteps before = s_gui;
+    s_gui = steps;
+    return before;
+}
 
 void setStepTrace(StepTrace trace, void* user)
 {
@@ -70,7 +76,8 @@ bool stepDraws()
 bool step(float dt)
 {
     trace("metrics", dt);
-    cMetricStat::Get().OnUpdate(dt);
+    if (s_gui.metrics)
+        s_gui.metrics(dt);
     // The advertising libraries' callbacks, before the services read the
     // flags they set.
     AdNetworkLibraries::DeliverCallbacks();
@@ -96,7 +103,8 @@ bool step(float dt)
         displayManager.release();
     // The movies drawn next advance by the whole frame, not by its last
     // sub-step.
-    GUI::gGUI.SetLastFrameTime(dt);
+    if (s_gui.frameTime)
+        s_gui.frameTime(dt);
     trace("prerender");
     gameFlow.prerender();
     if (graphics) {

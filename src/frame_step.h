@@ -36,6 +36,22 @@ bool step(float dt);
 void setStepDraws(bool draws);
 bool stepDraws();
 
+// The parts of the frame that belong to the GUI above the shell, each called
+// with the time it is given. The GUI shell installs its own when its library
+// loads; a program without the GUI runs none of them (a null part is
+// skipped).
+struct FrameGUISteps {
+    // The metric statistics' update, first in the frame, with its whole time.
+    void (*metrics)(float dt) = nullptr;
+    // The GUI skins' processing, in each sub-step after the game flow.
+    void (*skins)(float dt) = nullptr;
+    // The GUI root takes the whole frame's time before the prerender, so
+    // that the movies drawn advance by it.
+    void (*frameTime)(float dt) = nullptr;
+};
+// Installs the parts (a copy); returns the ones it replaces.
+FrameGUISteps setFrameGUISteps(const FrameGUISteps& steps);
+
 // For tests: called with each part of the frame as it runs, and the time it
 // was given (null: nothing is called).
 using StepTrace = void (*)(const char* part, float dt, void* user);

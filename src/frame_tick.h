@@ -14,6 +14,8 @@
 // Main thread only.
 #include <chrono>
 
+#include "view_controllers.h"
+
 // The clock of the ticks: seconds of a monotonic clock, and a sleep.
 class FrameClock {
 public:
@@ -39,8 +41,6 @@ extern int tmpRot;
 extern int iOSOrientation;
 // The code before the last updateOrientation.
 extern int oldOrientation;
-// Whether rotations are followed (the root view controller's setting).
-extern bool rotateEnabled;
 // Whether the tick's orientation update has run since the last rotation.
 extern bool oriChanged;
 

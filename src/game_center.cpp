@@ -1,6 +1,5 @@
 #include "game_center.h"
 
-#include "Events/MetricSystem.h"
 #include "Process/PlatformLib/Net/GameServerConnection.h"
 #include "achievement_handler.h"
 #include "Game/TOVGame.h"
@@ -51,12 +50,9 @@ void loadAchievementsAndFriends()
     cZoruzozAchievementHandler::Get().Reset();
     for (const Qv::String& identifier : loaded)
         s_achievements.add(identifier);
-
-    Qv::String friends;
-    friends.format("%n", Qv::fs32(service.LoadFriendsCount()));
-    const Qv::PureString key("Friends number");
-    const Qv::PureString value = friends;
-    MetricSystem::AddMetricEvent(Qv::PureString("User authenticated in Game Center"), 1, &key, &value);
+    // The friends are counted once signed in (the authentication's metric
+    // event carried the count; the desktop sends none).
+    service.LoadFriendsCount();
 }
 
 } // namespace

@@ -1,8 +1,6 @@
 #include "game_flow.h"
 
-#include "Events/Vocabulary/SessionEvents.h"
 #include "display_manager.h"
-#include "Game/TOVGame.h"
 #include "base/filesystem.h"
 #include "render/glslmanager.h"
 #include "render/graphics.h"
@@ -113,14 +111,23 @@ void clearDisplayFrame(Qv::Graphics& graphics)
     displayManager.calculatePostEffect();
 }
 
+namespace {
+GameFlow::EndOfUse s_EndOfUse = nullptr;
+} // namespace
+
+void GameFlow::setEndOfUse(EndOfUse notice)
+{
+    s_EndOfUse = notice;
+}
+
 void GameFlow::onPauseRequest(bool endOfUse)
 {
     GameFlowObject* current = getCurrent();
     if (!current)
         return;
     current->onPauseRequest();
-    if (endOfUse)
-        cSessionEndEvent().Trigger();
+    if (endOfUse && s_EndOfUse)
+        s_EndOfUse();
 }
 
 void GameFlow::onResume()

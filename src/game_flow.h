@@ -69,9 +69,13 @@ public:
     // The current object draws; without one the main frame buffer is
     // cleared.
     void render(Qv::Graphics& graphics);
-    // The current object pauses; with endOfUse the session-end event fires
-    // (nothing without a current object).
+    // The current object pauses; with endOfUse the end of the application's
+    // use is told (nothing without a current object).
     void onPauseRequest(bool endOfUse);
+    // What the end of the application's use tells: the application shell
+    // installs its session-end event when its library loads (null: nothing).
+    using EndOfUse = void (*)();
+    static void setEndOfUse(EndOfUse notice);
     void onResume();
     void onResolutionChanged();
     // The end of the application: the current object goes (see

@@ -23,6 +23,7 @@
 #include "Events/Telemetry/TelemetryCatalogue.h"
 #include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"
 #include "TOV_GUI/Screens/ZIR2/Collection/TableRestore.h"
+#include "TOV_GUI/Screens/StartGameProcess.h"
 #include "TOV_GUI/Screens/StorePurchases.h"
 #include "TOV_GUI/GUIMsgBoxHandler.h"
 #include "TOV_GUI/GUISFX.h"
@@ -202,6 +203,12 @@ void InitAppObject::LoadGameData()
         return PlatformLib::PPtr<PlatformLib::Process>(new cOpenManageYourPersonalDataDashboardProcess());
     };
     cMenuScreen::Actions() = menuActions;
+    // The direct table start starts its game through the start-game process.
+    DirectTableStartObject::s_GameStart = [](int table, int gameType, bool offline,
+                                             void (*tableCreated)(GameFlowObject_Table*)) {
+        cMEKStartGameBaseProcess::SetTableCreatedHook(tableCreated);
+        return cMEKStartGameBaseProcess::Create(table, gameType, offline, false) != nullptr;
+    };
     // The pause menu's game-centre button reports its menu event; its
     // feedback button asks before the mail opens.
     sPauseMenuPlatform::Get().dashboardOpened = &cOpenDashboardMenuEvent::Trigger;

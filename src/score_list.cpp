@@ -1,6 +1,5 @@
 #include "score_list.h"
 
-#include "Process/FriendsLBData.h"
 #include "base/format.h"
 #include "base/log.h"
 #include "shell_log.h"
@@ -147,11 +146,7 @@ void cZoruzozScoreCounter::Init(int table, long long score, int extra)
         node.bestScore = score;
     }
     m_Multiplier = node.multiplier;
-    m_FriendScore = 0;
-    if (const Qv::SharedPointer<FriendsLBNode> friends = FriendsLB::GetLBData(1, -1.0f)) {
-        if (friends->m_Own >= 0 && friends->m_Own < friends->m_Scores.getCount())
-            m_FriendScore = friends->m_Scores[friends->m_Own];
-    }
+    m_FriendScore = cFriendsScoreBoard::Get().Read(1).own;
     m_MultiplierSum = m_Multiplier;
     for (int i = 0; i < userProfile.nTableNodes(); ++i) {
         if (i == family)
@@ -173,22 +168,19 @@ void cZoruzozScoreCounter::Init(int table, long long score, int extra)
 
 void cZoruzozScoreCounter::ValidateWizardScore()
 {
-    const Qv::SharedPointer<FriendsLBNode> friends = FriendsLB::GetLBData(1, -1.0f);
+    const cFriendsScoreBoard::sScores friends = cFriendsScoreBoard::Get().Read(1);
     // A board never fetched (offline, signed out) gives no wizard score: its
     // node exists but holds no friends to add.
-    if (!friends || !friends->m_HasData)
+    if (!friends.exists || !friends.fetched)
         return;
     // Each call counts the friends afresh: the counter asks again when the
     // game's end has run, and a sum kept from the first call would double.
-    m_FriendsSum = 0;
-    for (Qv::s32 i = 0; i < friends->m_Scores.getCount(); ++i)
-        if (i != friends->m_Own)
-            m_FriendsSum += friends->m_Scores[i];
+    m_FriendsSum = friends.others;
     m_FriendsDone = true;
     m_FriendsResult = Qv::s64(Qv::s8(m_MultiplierSum)) * (m_TotalPublic + m_FriendsSum);
 }
 
 void cZoruzozLocalScoreHolder::SetLocalScore(int table, long long score, const RCOReference<DataBuffer>&)
 {
-    FriendsLB::UpdateNode(table, score);
+    cFriendsScoreBoard::Get().UpdateNode(table, score);
 }

@@ -66,6 +66,56 @@ private:
     long long m_Native = 0;
 };
 
+// The friends' leaderboards as the score counter and the local score holder
+// ask them. The online records' library installs the friends' leaderboards
+// behind it when it loads; without them there is no board: the counter finds
+// no friend's score and no wizard score, and a local score reaches no board.
+class cFriendsScoreBoard {
+public:
+    // What a board holds.
+    struct sScores {
+        // The board's node exists.
+        bool exists = false;
+        // Its scores came from the game server.
+        bool fetched = false;
+        // The player's own score on it (0 when not on it).
+        long long own = 0;
+        // The sum of the scores of everyone else on it.
+        long long others = 0;
+    };
+
+    virtual ~cFriendsScoreBoard() = default;
+    // The board of the leaderboard as it stands (of any age).
+    virtual sScores Read(int leaderboardId) const
+    {
+        (void)leaderboardId;
+        return sScores();
+    }
+    // A score made locally goes onto the board of the leaderboard.
+    virtual void UpdateNode(int leaderboardId, long long score) const
+    {
+        (void)leaderboardId;
+        (void)score;
+    }
+
+    // The installed boards, or the one of no boards.
+    static const cFriendsScoreBoard& Get()
+    {
+        static const cFriendsScoreBoard none;
+        return s_Installed ? *s_Installed : none;
+    }
+    // Not owned; null goes back to no boards. Returns the boards it replaces.
+    static const cFriendsScoreBoard* Install(const cFriendsScoreBoard* boards)
+    {
+        const cFriendsScoreBoard* const before = s_Installed;
+        s_Installed = boards;
+        return before;
+    }
+
+private:
+    inline static const cFriendsScoreBoard* s_Installed = nullptr;
+};
+
 class cZoruzozScoreCounter {
 public:
     void Init(int table, long long score, int extra);

@@ -1,12 +1,17 @@
 #include "shell_utils.h"
 
 #include "Game/TOVGame.h"
-#include "TOV_GUI/GUIMsgBoxProcess.h"
-#include "TOV_GUI/Screens/ZIR2/SettingsScreens.h"
 #include "app_events.h"
+#include "base/format.h"
+#include "base/log.h"
 #include "platform_glue.h"
 #include "scene/camera.h"
+#include "shell_log.h"
 #include "table_info_holder.h"
+
+namespace {
+ComingSoonBox s_ComingSoonBox = nullptr;
+} // namespace
 
 void watchTrailer(int tableId)
 {
@@ -23,9 +28,18 @@ void watchTrailer(int tableId)
         }
         key = info->GetComingSoonMsgKey();
     }
-    // The box runs by itself (the process manager holds it) until answered.
-    auto* box = new cGUIMsgBoxProcess(key, 0, 1, 0);
-    box->AddFunction(Qv::PureString("MBOK"), 0);
+    if (s_ComingSoonBox)
+        s_ComingSoonBox(key);
+    else
+        log_shell.log_(Qv::LogNotice, "table %n has no trailer (%n), and no message box to say so", Qv::fs32(tableId),
+                       key);
+}
+
+ComingSoonBox setComingSoonBox(ComingSoonBox box)
+{
+    const ComingSoonBox before = s_ComingSoonBox;
+    s_ComingSoonBox = box;
+    return before;
 }
 
 void openLink(const Qv::PureString& address)
@@ -52,10 +66,3 @@ void Unproject(const Qv::Fp::Camera& camera, const Qv::Point3_float& screenPoint
     matrix.m[13] = world.y;
     object.setWorldMatrix(matrix);
 }
-
-namespace {
-
-// The visual settings screen asks the device's notched-display mode here.
-const bool gNotchedQueryInstalled = (SettingsScreens::SetNotchedModeQuery(&iphoneXMode), true);
-
-} // namespace

@@ -18,6 +18,12 @@ class Transformable;
 // catalogue does not know) with an OK button. Announces the request first
 // (cZoruzozWatchTrailerEvent).
 void watchTrailer(int tableId);
+// The message box of a coming-soon message (the text's key) with an OK
+// button. The message boxes are the GUI shell's, which installs it when its
+// library loads; unset (null), the message is only logged. Returns the box it
+// replaces.
+using ComingSoonBox = void (*)(const Qv::PureString& key);
+ComingSoonBox setComingSoonBox(ComingSoonBox box);
 // Opens an http or https address in the browser.
 void openLink(const Qv::PureString& address);
 // Only leaderboard 1 holds super scores.

@@ -1,7 +1,5 @@
 #include "string_table.h"
 
-#include "CFrond/Common/FRStr.h"
-#include "CFrond/WYN/WYNTexts.h"
 #include "applet.h"
 #include "base/filesystem.h"
 #include "base/format.h"
@@ -15,30 +13,6 @@
 StringTable* StringTable::sInstance = nullptr;
 StringTable tableStringTable;
 StringTable tableStringTable_eng;
-
-namespace {
-
-// The table host's texts: the running table's two string tables and the
-// applet's language, from the moment this library loads.
-class ShellTableTexts final : public WYNTextSource {
-public:
-    bool Find(const Qv::PureString& key, bool english, FRUcs2& text) const override
-    {
-        const StringTable& table = english ? tableStringTable_eng : tableStringTable;
-        const Qv::s32 index = table.getIndex(key);
-        if (index < 0)
-            return false;
-        const Qv::Ucs2& found = table.getData(index);
-        text.Set(found.units(), static_cast<unsigned>(found.length()));
-        return true;
-    }
-    bool IsLocalizationEnabled() const override { return gApplet.IsEFIGS(); }
-};
-
-const ShellTableTexts s_ShellTableTexts;
-[[maybe_unused]] const WYNTextSource* const s_ShellTableTextsReplaced = WYNTextSource::Install(&s_ShellTableTexts);
-
-} // namespace
 
 namespace {
 

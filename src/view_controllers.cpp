@@ -5,17 +5,14 @@
 #include <SDL_events.h>
 #include <SDL_keyboard.h>
 
-#include "GUI/GUI.h"
 #include "applet.h"
 #include "base/format.h"
 #include "base/log.h"
 #include "display_manager.h"
-#include "frame_tick.h"
 #include "platform_glue.h"
 #include "shell_log.h"
 #include "string_table.h"
 
-// Whether the window's rotations are followed; the frame reads it.
 bool rotateEnabled = true;
 
 namespace {
@@ -111,8 +108,8 @@ float drawableHeight()
 
 } // namespace
 
-EULAViewController::EULAViewController()
-    : EULAViewController(drawableWidth(), drawableHeight(), GUI::gGUI.GetCurrentOrientation())
+EULAViewController::EULAViewController(int guiOrientation)
+    : EULAViewController(drawableWidth(), drawableHeight(), guiOrientation)
 {
 }
 

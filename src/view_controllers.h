@@ -19,6 +19,10 @@ struct sViewRect {
     bool operator==(const sViewRect&) const = default;
 };
 
+// Whether the window's rotations are followed (the root view controller's
+// setting); the tick reads it.
+extern bool rotateEnabled;
+
 class RootViewController {
 public:
     // Whether the window's rotations are followed (also the frame's flag).
@@ -57,7 +61,7 @@ class EULAViewController {
 public:
     // The page's rectangles from the display's size; the page is laid out
     // for the GUI's orientation (0 and 2 landscape).
-    EULAViewController();
+    explicit EULAViewController(int guiOrientation);
     // The same for a screen of that size (points) and a GUI orientation.
     EULAViewController(float screenWidth, float screenHeight, int guiOrientation);
     // Opens the page; it counts as finished once opened (or when it could

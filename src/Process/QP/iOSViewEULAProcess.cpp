@@ -1,5 +1,6 @@
 #include "Process/QP/iOSViewEULAProcess.h"
 
+#include "GUI/GUI.h"
 #include "view_controllers.h"
 
 namespace {
@@ -12,7 +13,7 @@ public:
     bool IsShown() const override { return m_View.IsShown(); }
 
 private:
-    EULAViewController m_View;
+    EULAViewController m_View{GUI::gGUI.GetCurrentOrientation()};
 };
 
 cAgreementView* makeShellView()

@@ -173,7 +173,8 @@ void cBundleIconComponent::Setup(const Qv::SharedPointer<cBundleDefinition>& bun
     InitializeTableInfos();
     InitializeSKUInfos();
     m_Texture.Destroy();
-    m_Texture.Create(bundle->IconTexture);
+    if (bundle->IconTexture)
+        m_Texture.Create(*bundle->IconTexture);
     if (cGUIQVPlaneNode* plane = m_Icon.IsValid() ? m_Icon.AsPlane() : nullptr) {
         if (m_Texture.IsLoaded())
             plane->SetTexture(&m_Texture);

@@ -158,6 +158,25 @@ protected:
     zztest::FakeOnlineServices m_Online;
 };
 
+// Without the GUI shell's pictures (a program without the GUI) no banner has
+// a texture, so none is shown; with them the same file's banners are.
+TEST_F(CrossPromotionTest, WithoutTheGUIShellsPicturesNoBannerIsAvailable)
+{
+    const sRecordPictures shell = sRecordPictures::Get();
+    ASSERT_NE(shell.make, nullptr);
+    sRecordPictures::Install(sRecordPictures());
+    setBanners(true, "B");
+    apply(kThreeGames);
+    ASSERT_EQ(promotionCount(), 4);
+    for (const Qv::SharedPointer<cCrossPromotionBase>& promotion : cCrossPromotionManager::Get()->GetPromotions())
+        EXPECT_FALSE(promotion->IsTextureBound()) << str(promotion->m_ID);
+    EXPECT_EQ(chosen(), "(none)");
+
+    sRecordPictures::Install(shell);
+    apply(kThreeGames);
+    EXPECT_EQ(chosen(), "B");
+}
+
 TEST_F(CrossPromotionTest, TheBannerIdWinsElseTheLastAvailableHalfTheTime)
 {
     apply(kThreeGames);

@@ -165,6 +165,44 @@ TEST_F(FrameStepTest, StepRunsItsPartsInOrder)
                                         "game flow", "skins", "processes", "online"}));
 }
 
+// The GUI's parts run in their places with their times; without them (a
+// program of the shell alone) the frame runs its own parts only.
+TEST_F(FrameStepTest, TheGUIsPartsRunInTheirPlaces)
+{
+    StepRecording recording;
+    Qv::FrameGUISteps fakes;
+    fakes.metrics = [](float dt) { record("GUI metrics", dt, nullptr); };
+    fakes.skins = [](float dt) { record("GUI skins", dt, nullptr); };
+    fakes.frameTime = [](float dt) { record("GUI frame time", dt, nullptr); };
+    const Qv::FrameGUISteps shell = Qv::setFrameGUISteps(fakes);
+    ASSERT_TRUE(shell.metrics && shell.skins && shell.frameTime);
+
+    ASSERT_TRUE(Qv::step(0.04f));
+    std::vector<std::string> gui;
+    std::vector<float> times;
+    for (const Part& p : recording.parts)
+        if (p.name.rfind("GUI ", 0) == 0) {
+            gui.push_back(p.name);
+            times.push_back(p.dt);
+        }
+    EXPECT_EQ(gui, (std::vector<std::string>{"GUI metrics", "GUI skins", "GUI skins", "GUI frame time"}));
+    EXPECT_EQ(times, (std::vector<float>{0.04f, 0.02f, 0.02f, 0.04f}));
+    const std::vector<std::string> names = recording.names();
+    const auto at = [&](const char* name) { return std::find(names.begin(), names.end(), name) - names.begin(); };
+    EXPECT_EQ(at("GUI metrics"), at("metrics") + 1);
+    EXPECT_EQ(at("GUI skins"), at("skins") + 1);
+    EXPECT_EQ(at("GUI frame time") + 1, at("prerender"));
+
+    Qv::setFrameGUISteps(Qv::FrameGUISteps());
+    recording.parts.clear();
+    ASSERT_TRUE(Qv::step(0.02f));
+    EXPECT_EQ(recording.names(),
+              (std::vector<std::string>{"metrics", "controller", "game flow", "skins", "processes", "online",
+                                        "remote data", "catalogue", "music fade", "prerender", "profile",
+                                        "table enumeration", "sound", "enhancements"}));
+    Qv::setFrameGUISteps(shell);
+}
+
 TEST_F(FrameStepTest, SubStepsSplitFramesAboveAFortiethOfASecond)
 {
     struct Case {

@@ -11,7 +11,9 @@
 #include "platform_glue.h"
 #include "recordinglauncher.h"
 #include "scene/camera.h"
+#include "shell_log.h"
 #include "shell_utils.h"
+#include "support/logcapture.h"
 #include "support/msgbox/msgboxfake.h"
 #include "support/testsupport.h"
 #include "table_info_holder.h"
@@ -70,6 +72,23 @@ TEST_F(ShellUtilsLauncher, NoActiveTableShowsTheComingSoonBox)
     gActiveTableID = -1;
     watchTrailer(-1);
     EXPECT_EQ(m_trailers.ids, std::vector<int>{-1});
+    EXPECT_EQ(box(), (std::vector<std::string>{"COMING_SOON_MESSAGE", "MBOK:0"}));
+}
+
+// Without the GUI shell's box (a program of the shell alone) the message is
+// one log line; the shell's box comes back after.
+TEST_F(ShellUtilsLauncher, WithoutTheGUIShellsBoxTheComingSoonMessageIsLogged)
+{
+    const ComingSoonBox shellBox = setComingSoonBox(nullptr);
+    ASSERT_NE(shellBox, nullptr);
+    {
+        zztest::LogCapture log(log_shell);
+        watchTrailer(-1);
+        EXPECT_EQ(log.countContaining("COMING_SOON_MESSAGE"), 1);
+    }
+    EXPECT_TRUE(box().empty());
+    EXPECT_EQ(setComingSoonBox(shellBox), nullptr);
+    watchTrailer(-1);
     EXPECT_EQ(box(), (std::vector<std::string>{"COMING_SOON_MESSAGE", "MBOK:0"}));
 }
 

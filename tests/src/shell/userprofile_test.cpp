@@ -1625,6 +1625,40 @@ TEST_F(ProfileTest, TheScoreCounterSumsTablesAndFriendsOnce)
         userProfile.tableNodeAlt(i).Reset();
 }
 
+// Without the online records' friends' boards (a program of the shell alone)
+// the counter finds no friend and no wizard score; the friends' boards come
+// back after.
+TEST_F(ProfileTest, WithoutTheFriendsBoardsTheCounterCountsNoFriends)
+{
+    for (int i = 0; i < 128; ++i)
+        userProfile.tableNodeAlt(i).Reset();
+    Qv::SharedPointer<FriendsLBNode> friends(new FriendsLBNode(1));
+    friends->m_Scores.add(100);
+    friends->m_Scores.add(7);
+    friends->m_Own = 1;
+    friends->m_HasData = true;
+    FriendsLBInfoHolder::SetLBDataForTest(friends);
+
+    const cFriendsScoreBoard* const boards = cFriendsScoreBoard::Install(nullptr);
+    ASSERT_NE(boards, nullptr);
+    cZoruzozScoreCounter alone;
+    alone.Init(10, 3000000, 0);
+    EXPECT_EQ(alone.m_FriendScore, 0);
+    EXPECT_FALSE(alone.m_FriendsDone);
+    EXPECT_EQ(alone.m_FriendsResult, 0);
+
+    EXPECT_EQ(cFriendsScoreBoard::Install(boards), nullptr);
+    cZoruzozScoreCounter online;
+    online.Init(10, 3000000, 0);
+    EXPECT_EQ(online.m_FriendScore, 7);
+    EXPECT_TRUE(online.m_FriendsDone);
+    EXPECT_EQ(online.m_FriendsSum, 100);
+
+    FriendsLBInfoHolder::SetLBDataForTest(Qv::SharedPointer<FriendsLBNode>());
+    for (int i = 0; i < 128; ++i)
+        userProfile.tableNodeAlt(i).Reset();
+}
+
 // ------------------------------------------------------------------ take-over
 
 // A file of the earlier builds' profile: a version byte, reserved bytes, the

@@ -218,7 +218,7 @@ TEST(ResultScreensDrawing, ThePromotionButtonFollowsTheOfferedPromotionInTheButt
     ASSERT_NE(result->GetAreaLayout(), nullptr) << "the movie has Root.Area";
     Qv::SharedPointer<cTestPromotion> promotion(new cTestPromotion);
     promotion->m_TextKey = Qv::String("SR_PROMOTION");
-    promotion->m_Texture.Create(Qv::PureString("gui_rank_gold.pxt"), true);
+    promotion->GetTexture().Create(Qv::PureString("gui_rank_gold.pxt"), true);
     g_Offered = promotion.get();
     cSingleResultScreen::SetPromotionFinder(&Offered);
 
