@@ -6,6 +6,7 @@
 #include "CFrond/WYN/ElementHost.h"
 #include "CFrond/WYN/WYN.h"
 #include "Events/MetricSystem.h"
+#include "Events/Vocabulary/TableEvents.h"
 #include "game_flow.h"
 #include "hotseat_result.h"
 #include "achievement_handler.h"
