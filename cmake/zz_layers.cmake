@@ -47,7 +47,11 @@ zz_layer(16 gui)
 # The online records (online configuration's base, user extra data, friends'
 # leaderboards' rows) over the GUI, whose fonts fit the players' names.
 zz_layer(25 online_base)
-zz_layer(17 tov_gui platform_dialogs)
+# The platform dialogs (agreement, advertisement's video and page, feedback
+# mail, keyboards) over the GUI shell whose message boxes and keyboard view
+# they show.
+zz_layer(17 tov_gui)
+zz_layer(17 platform_dialogs)
 zz_layer(19 tov_offers tov_legal tov_collection)
 zz_layer(22 account)
 zz_layer(23 scores)

@@ -5,6 +5,7 @@
 #include "Process/PlatformLib/CallObserver.h"
 #include "base/format.h"
 #include "base/qvstring.h"
+#include "base/format.h"
 #include "device_query.h"
 
 cApplet gApplet;

@@ -7,6 +7,7 @@
 
 #include "Events/Vocabulary/ProfileEvents.h"
 #include "applet.h"
+#include "Events/Vocabulary/ProfileEvents.h"
 #include "Game/TOVGame.h"
 #include "data_folders.h"
 #include "preview_table_info.h"
@@ -15,6 +16,7 @@
 #include "user_profile.h"
 #include "base/delegate.h"
 #include "base/format.h"
+#include "base/log.h"
 #include "base/stringzeroterminator.h"
 
 cTableInfoHolder gTableInfoHolder;

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "AdSystem/BuyInScreenResponse.h"
+#include "TOV_GUI/Screens/MEK/BuyInScreenResponse.h"
 #include "Events/Vocabulary/AdvertisingEvents.h"
 #include "Events/Vocabulary/ProfileEvents.h"
 #include "Events/Vocabulary/TableEvents.h"

@@ -7,8 +7,8 @@
 //
 // The class is declared here for every library; Init and SessionStart are
 // the metric library's (which only the program's start-up links).
-// AddMetricEvent does nothing and needs no library: the table, the pause
-// screens and the cross promotion keep calling it.
+// AddMetricEvent does nothing and needs no library: the table and the cross
+// promotion keep calling it.
 #include "base/dynamicarray.h"
 #include "base/format.h"
 #include "base/purestring.h"

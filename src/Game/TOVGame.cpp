@@ -69,7 +69,6 @@ void cTOVGame::OnGameDataLoaded()
 void cTOVGame::OnStartupFinished()
 {
     PlatformLib::ReportCall("cTOVGame::OnStartupFinished");
-    cStartupFinishedEvent().Trigger();
 }
 
 void cTOVGame::OnSingleGameEnd(TableInfo*, Qv::s64 score, Qv::s64 bestOneMinute, Qv::s64 scoreSpeed, int legalState)

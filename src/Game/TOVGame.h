@@ -61,7 +61,8 @@ public:
     virtual void InitGameConfig();
     // The application's data are loaded (the start-up's last step).
     virtual void OnGameDataLoaded();
-    // The first main menu after start-up: fires cStartupFinishedEvent.
+    // The first main menu after start-up (which then fires
+    // cStartupFinishedEvent).
     virtual void OnStartupFinished();
     // The end of every single game: the table played, player 1's final
     // score, a second value of the ball manager (not used), the score speed

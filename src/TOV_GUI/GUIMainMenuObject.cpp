@@ -1,5 +1,6 @@
 #include "TOV_GUI/GUIMainMenuObject.h"
 
+#include "Events/Vocabulary/ProfileEvents.h"
 #include "GUI/GUIScreenCollection.h"
 #include "Process/PopUpMessageBoxAtStartUpProcess.h"
 #include "Game/TOVGame.h"
@@ -85,8 +86,10 @@ void cGUIMainMenuObject::postInitialize()
         m_DisplayDisabled = true;
     }
     gApplet.SetMainMenuReached(true);
-    if (m_FirstStart)
+    if (m_FirstStart) {
         cTOVGame::Get().OnStartupFinished();
+        cStartupFinishedEvent().Trigger();
+    }
     if (GUI::cGUIParamHolder* holder = GUI::gGUI.GetParamHolder(); holder && !holder->IsVertextToPixelScaleValid())
         holder->UpdateVertexToPixelScale();
 }

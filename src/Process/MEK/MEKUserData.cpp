@@ -3,9 +3,9 @@
 #include <cstring>
 
 #include "GUI/Font/GUIFont.h"
+#include "GUI/Font/GUIFontUserName.h"
 #include "GUI/GUI.h"
 #include "GUI/GraphicsLib.h"
-#include "Process/PlatformLib/Net/UserNameString.h"
 #include "Process/PlatformLib/Utils.h"
 #include "Process/Facebook/Session/FacebookHandler.h"
 #include "base/format.h"
@@ -48,11 +48,10 @@ void Warn(const char* what)
 }
 
 // The session's display name as the record keeps it.
-PlatformLib::tZoruzozUserNameString<cMEKUserData::MaxNameLength> SessionName(const cFacebookHandler& session)
+GUI::tFontUserNameString<cMEKUserData::MaxNameLength> SessionName(const cFacebookHandler& session)
 {
     const GUI::cGUIBasicFont* font = GUI::gGUI.GetGraphicsLib().GetFonts().ClaimFont(0);
-    return PlatformLib::tZoruzozUserNameString<cMEKUserData::MaxNameLength>(Qv::PureString(session.GetUserName()),
-                                                                            font);
+    return GUI::tFontUserNameString<cMEKUserData::MaxNameLength>(Qv::PureString(session.GetUserName()), font);
 }
 
 } // namespace
@@ -198,7 +197,7 @@ void cMEKUserData::TakeIdentity()
                          Qv::fs32(id.length()));
         }
     }
-    const PlatformLib::tZoruzozUserNameString<MaxNameLength> name = SessionName(session);
+    const GUI::tFontUserNameString<MaxNameLength> name = SessionName(session);
     if (m_Name.length() == 0 || !(m_Name.view() == name.view()))
         m_Name.set(name.view());
 }

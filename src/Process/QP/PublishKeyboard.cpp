@@ -6,7 +6,7 @@
 
 namespace {
 
-cZoruzozOSKDialogProcess* MakeKeyboard(const Qv::PureUcs2& text) { return cZoruzozOSKDialogProcess::Create(text); }
+cZoruzozOSKDialogProcess* MakeKeyboard(const Qv::PureUcs2& text) { return CreateOSKDialogProcess(text); }
 
 [[maybe_unused]] const bool s_Installed = [] {
     if (!cPublishToFBScreen::GetKeyboardFactory())

@@ -30,12 +30,7 @@ Qv::Ucs2 decode(const Qv::PureString& utf8)
 
 } // namespace
 
-cZoruzozOSKDialogProcess::cZoruzozOSKDialogProcess(const Qv::PureUcs2& text)
-    : PlatformLib::Process(Qv::PureString("cZoruzozOSKDialogProcess"), true), m_Text(text)
-{
-}
-
-cZoruzozOSKDialogProcess* cZoruzozOSKDialogProcess::Create(const Qv::PureUcs2& text)
+cZoruzozOSKDialogProcess* CreateOSKDialogProcess(const Qv::PureUcs2& text)
 {
     return new cAppleOSKDialogProcess(text);
 }

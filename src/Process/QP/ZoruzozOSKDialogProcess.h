@@ -1,7 +1,7 @@
 #pragma once
-// Keyboard dialogs: a process that asks the player for one line of text and
-// holds it when it has finished. The caller keeps a reference and reads the
-// text and the error once the process has ended.
+// Keyboard dialogs (cZoruzozOSKDialogProcess, TOV_GUI/OSKDialogProcess.h: a
+// process that asks the player for one line of text and holds it when it has
+// finished):
 //
 // ciOSOSKDialogProcess: the program's own keyboard (title, default text, a
 //   maximum length, optionally a cancel key). Only one runs at a time: a
@@ -9,25 +9,14 @@
 //   default text stays.
 // cAppleOSKDialogProcess: the shell's one-line text entry, typed on the
 //   physical keyboard. Cancelled: error 1.
-#include "Process/PlatformLib/Process.h"
+#include "TOV_GUI/OSKDialogProcess.h"
 #include "base/ucs2.h"
 
 class CustomKeyboardViewController;
 class KeyboardViewController;
 
-class cZoruzozOSKDialogProcess : public PlatformLib::Process {
-public:
-    // A text-entry dialog starting from the text.
-    static cZoruzozOSKDialogProcess* Create(const Qv::PureUcs2& text);
-
-    // The default text while the dialog runs, the entered text after it.
-    const Qv::Ucs2& GetText() const { return m_Text; }
-
-protected:
-    explicit cZoruzozOSKDialogProcess(const Qv::PureUcs2& text);
-
-    Qv::Ucs2 m_Text;
-};
+// The platform's text-entry dialog starting from the text.
+cZoruzozOSKDialogProcess* CreateOSKDialogProcess(const Qv::PureUcs2& text);
 
 class ciOSOSKDialogProcess : public cZoruzozOSKDialogProcess {
 public:

@@ -10,7 +10,7 @@
 #include "GUI/Movie/GUIQVMovie.h"
 #include "GUI/Movie/GUIQVPlaneNode.h"
 #include "GUI/RTISystem/RTIProperty.h"
-#include "Process/PlatformLib/Net/UserNameString.h"
+#include "GUI/Font/GUIFontUserName.h"
 #include "Process/TextureManager.h"
 #include "Process/Facebook/Session/FacebookHandler.h"
 #include "TOV_GUI/Components/MenuButtonComponent.h"
@@ -318,7 +318,7 @@ void cFriendPaneBase::GetFriendFBName(Qv::EmbeddedUcs2<NameCapacity>& name) cons
     const sFacebookFriend* known = cFacebookFriendsHandler::Get().FindFriend(m_ShownID);
     if (!known)
         return;
-    const PlatformLib::tZoruzozUserNameString<NameCapacity> fitted(
+    const GUI::tFontUserNameString<NameCapacity> fitted(
         Qv::PureString(known->m_Name), GUI::gGUI.GetGraphicsLib().GetFonts().ClaimFont(0));
     name.set(fitted.view());
 }

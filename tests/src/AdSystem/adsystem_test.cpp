@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "AdSystem/AdSystemManager.h"
-#include "AdSystem/BuyInScreenResponse.h"
+#include "TOV_GUI/Screens/MEK/BuyInScreenResponse.h"
 #include "applet.h"
 #include "table_info_holder.h"
 #include "Events/Vocabulary/AdvertisingEvents.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "AdSystem/BuyInScreenResponse.h"
+#include "TOV_GUI/Screens/MEK/BuyInScreenResponse.h"
 #include "Events/Vocabulary/AdvertisingEvents.h"
 #include "Events/MEKMetricEventListener.h"
 #include "Events/Vocabulary/ProfileEvents.h"

@@ -308,6 +308,7 @@ TEST_F(StartUpSequence, ClipsPlayInTurnAndTheMainMenuComesAfterTheLastClipAndThe
     EXPECT_EQ(cRootScreenProbe::s_Flags, (std::vector<int>{int(cGUIMainMenuObject::FirstStartFlags)}));
     EXPECT_TRUE(gApplet.IsMainMenuReached());
     EXPECT_TRUE(HasCall("cTOVGame::OnStartupFinished"));
+    EXPECT_TRUE(HasCall("cStartupFinishedEvent"));
     ASSERT_NE(cPopUpMessageBoxAtStartUpProcess::GetLast(), nullptr);
     EXPECT_TRUE(cPopUpMessageBoxAtStartUpProcess::GetLast()->ShowsStartTip());
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The shell's online services for tests of the shell and the screens, which
 // do not link the account library: a settable game-server state (firing the
-// state event on each change) and user, a settable internet answer, and the
+// state event on each change), user and restriction, a settable internet
+// answer, and the
 // sign-in requests kept until the test finishes them. Made, it answers in
 // place of the shell's offline defaults; gone, the defaults answer again.
 #include <string>
@@ -24,6 +25,7 @@ public:
     PlatformLib::Event<void(int)>& GetGameServerStateEvent() override { return m_StateEvent; }
     bool IsInternetAvailable() override { return m_Internet; }
     void StartConnectToGameServer(const sQGSConnectConfig& config) override { m_Started.push_back(config); }
+    bool IsGameServerUserRestricted() const override { return m_Restricted; }
 
     // 0 offline to 4 signed in; fires the event when it changed.
     void SetState(int state);
@@ -41,6 +43,8 @@ public:
 
     long long m_UserID = -1;
     Qv::Ucs2 m_UserName;
+    // The signed-in user may not see online scores.
+    bool m_Restricted = false;
 
 private:
     int m_State = 0;

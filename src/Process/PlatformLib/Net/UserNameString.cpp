@@ -2,21 +2,20 @@
 
 #include <cstring>
 
-#include "GUI/Font/GUIFont.h"
 #include "base/utf8util.h"
 
 namespace PlatformLib {
 
 namespace {
 
-// The character as it is shown: '?' when UCS-2 cannot hold it or the font
-// cannot draw it.
-Qv::u16 Shown(Qv::s32 character, const GUI::cGUIBasicFont* font)
+// The character as it is shown: '?' when UCS-2 cannot hold it or it is not
+// among the characters that can be shown.
+Qv::u16 Shown(Qv::s32 character, const UserNameCharacters* shown)
 {
     if (character > 0xFFFF)
         return '?';
     const Qv::u16 unit = static_cast<Qv::u16>(character);
-    if (font && !font->HasGlyph(unit))
+    if (shown && !shown->CanShow(unit))
         return '?';
     return unit;
 }
@@ -35,7 +34,7 @@ int CountCharacters(const char* p, const char* end)
 
 } // namespace
 
-int FitUserName(Qv::u16* units, int capacity, const Qv::PureString& utf8, const GUI::cGUIBasicFont* font)
+int FitUserName(Qv::u16* units, int capacity, const Qv::PureString& utf8, const UserNameCharacters* shown)
 {
     if (capacity < 2 || utf8.length() <= 0 || !utf8.chars())
         return 0;
@@ -48,20 +47,20 @@ int FitUserName(Qv::u16* units, int capacity, const Qv::PureString& utf8, const 
         const Qv::s32 character = Qv::Utf8Util::getAndAdvance(p, end);
         if (character < 0)
             break;
-        units[written++] = Shown(character, font);
+        units[written++] = Shown(character, shown);
     }
     if (characters > capacity - 1 || written < keep)
         units[written++] = UserNameEllipsis;
     return written;
 }
 
-int FitUserName(Qv::u16* units, int capacity, const Qv::PureUcs2& text, const GUI::cGUIBasicFont* font)
+int FitUserName(Qv::u16* units, int capacity, const Qv::PureUcs2& text, const UserNameCharacters* shown)
 {
     if (capacity < 2 || text.length() <= 0 || !text.units())
         return 0;
     const int keep = text.length() < capacity - 1 ? text.length() : capacity - 1;
     for (int i = 0; i < keep; ++i)
-        units[i] = Shown(text[i], font);
+        units[i] = Shown(text[i], shown);
     int written = keep;
     if (text.length() > capacity - 1)
         units[written++] = UserNameEllipsis;

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "AdSystem/BuyInScreenResponse.h"
+#include "TOV_GUI/Screens/MEK/BuyInScreenResponse.h"
 #include "GUI/GUI.h"
 #include "GUI/GUINavigationLayout.h"
 #include "GUI/GUIScreen.h"

@@ -1,6 +1,7 @@
 #include "TOV_GUI/Screens/ZIR2/BasicLeaderboardDataRow.h"
 
 #include "GUI/Font/GUIFont.h"
+#include "GUI/Font/GUIFontUserName.h"
 #include "GUI/GUI.h"
 #include "GUI/GUITextCreator.h"
 #include "GUI/GraphicsLib.h"
@@ -8,10 +9,8 @@
 #include "GUI/Movie/GUIQVPlaneNode.h"
 #include "GUI/Movie/GUIQVTextNode.h"
 #include "GUI/RenderableTextObject.h"
-#include "Process/MEK/MEKStatHandler.h"
 #include "Process/MEK/MEKUserData.h"
 #include "Process/PlatformLib/Net/ScoreboardCache.h"
-#include "Process/PlatformLib/Net/UserNameString.h"
 #include "Process/TextureManager.h"
 #include "Process/Facebook/Session/FacebookHandler.h"
 #include "TOV_GUI/Components/MovieNodeBinding.h"
@@ -38,7 +37,7 @@ template<int N>
 void EntryName(const PlatformLib::ScoreboardEntry& entry, const cGUIQVMovieNodeOwner& node, Qv::EmbeddedUcs2<64>& out)
 {
     cGUIQVTextNode* text = node.IsValid() ? node.AsTextNode() : nullptr;
-    const PlatformLib::tZoruzozUserNameString<N> name(entry.m_UserName.View(), text ? text->GetFont() : nullptr);
+    const GUI::tFontUserNameString<N> name(entry.m_UserName.View(), text ? text->GetFont() : nullptr);
     out.set(name.view());
 }
 
@@ -445,7 +444,7 @@ void cMEKOnlineLBDataRow::SetData(const PlatformLib::OnlineID& user,
         if (record.AvatarVisibility() != cMEKUserData::Hidden)
             ShowAvatarOf(user);
         if (record.NameVisibility() != cMEKUserData::Hidden) {
-            const PlatformLib::tZoruzozUserNameString<32> name(Qv::PureString(social->GetUserName()), font);
+            const GUI::tFontUserNameString<32> name(Qv::PureString(social->GetUserName()), font);
             m_NameText.set(name.view());
             WritePlayerName(m_Name, m_NameText.view());
         }
@@ -455,7 +454,7 @@ void cMEKOnlineLBDataRow::SetData(const PlatformLib::OnlineID& user,
         ShowAvatarOf(user);
     if (record.m_Name.length() > 0 && CheckFBLevel(record.NameVisibility(), user)) {
         if (const sFacebookFriend* friendEntry = cFacebookFriendsHandler::Get().FindFriend(user)) {
-            const PlatformLib::tZoruzozUserNameString<32> name(Qv::PureString(friendEntry->m_Name), font);
+            const GUI::tFontUserNameString<32> name(Qv::PureString(friendEntry->m_Name), font);
             m_NameText.set(name.view());
         } else {
             m_NameText.set(record.m_Name.view());
@@ -537,10 +536,10 @@ void cMEKLBPaneRow::SetData(LBPaneData::sEntry* entry, int index, int scoreboard
     cFacebookHandler* social = cFacebookHandler::Get();
     Qv::EmbeddedUcs2<64> name(entry->m_Name.view());
     if (own) {
-        const cMEKUserStatsData& stats = cMEKStatHandler::GetUserStatsData();
+        const cMEKUserStatsData& stats = cMEKUserStatsData::Own();
         if (social->IsLoggedIn() && stats.m_Loaded && stats.m_Record.NameVisibility() != cMEKUserData::Hidden) {
             const GUI::cGUIBasicFont* font = GUI::gGUI.GetGraphicsLib().GetFonts().ClaimFont(0);
-            const PlatformLib::tZoruzozUserNameString<64> social64(Qv::PureString(social->GetUserName()), font);
+            const GUI::tFontUserNameString<64> social64(Qv::PureString(social->GetUserName()), font);
             name.set(social64.view());
         }
     } else {

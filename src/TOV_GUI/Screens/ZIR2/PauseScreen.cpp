@@ -15,7 +15,6 @@
 #include "GUI/Movie/GUIQVTextNode.h"
 #include "GUI/RenderableTextObject.h"
 #include "GUI/RTISystem/RTIProperty.h"
-#include "Events/MetricSystem.h"
 #include "TOV_GUI/Events/MetricStatistics.h"
 #include "Game/TOVGame.h"
 #include "TOV_GUI/Events/ScreenEvents.h"
@@ -397,7 +396,6 @@ template void cPauseScreen::RestartAction(cScriptedPauseScreen&, bool);
 
 void cPauseScreen::RuleSheetAction(cDelayedActivationScreen& screen)
 {
-    MetricSystem::AddMetricEvent(Qv::PureString("Enter table guide"));
     GUI::cGUIScreenCollection* collection = screen.GetScreen() ? screen.GetScreen()->GetCollection() : nullptr;
     GUI::cGUIScreen* guide = collection ? collection->GetScreenByName(kGuideScreen) : nullptr;
     auto* book = guide ? dynamic_cast<cBookScreen*>(guide->GetHandler()) : nullptr;
@@ -410,7 +408,6 @@ void cPauseScreen::RuleSheetAction(cDelayedActivationScreen& screen)
 
 void cPauseScreen::StatisticsAction(cDelayedActivationScreen& screen)
 {
-    MetricSystem::AddMetricEvent(Qv::PureString("Enter statistics"));
     NavForward(screen, "StatisticsScreen");
 }
 
@@ -448,7 +445,6 @@ void cPauseScreen::OpenDashboard()
 
 void cPauseScreen::OnRestartTable(cGUIMsgBoxProcess*)
 {
-    MetricSystem::AddMetricEvent(Qv::PureString("Restart table"));
     cZoruzozRestartTableEvent event;
     event.Trigger();
     cMetricStat::Get().OnFlush();
@@ -609,7 +605,6 @@ void cScriptedPauseScreen::OnDefaultHome()
 
 void cScriptedPauseScreen::OnRestartTable(cGUIMsgBoxProcess*)
 {
-    MetricSystem::AddMetricEvent(Qv::PureString("Restart table"));
     RestartTable(true);
 }
 

@@ -29,9 +29,9 @@
 #include "GUI/Components/GUITouchButton.h"
 #include "GUI/Movie/GUIQVMovieNodeOwner.h"
 #include "Process/PlatformLib/ReferenceCountedObject.h"
-#include "Process/QP/ZoruzozOSKDialogProcess.h"
 #include "Process/Facebook/Session/FBPublishProcesses.h"
 #include "TOV_GUI/Layers/GUIMsgBoxButton.h"
+#include "TOV_GUI/OSKDialogProcess.h"
 #include "TOV_GUI/Screens/DelayedActivationScreen.h"
 
 class cSimpleLabelComponent;

@@ -2,7 +2,7 @@
 
 #include "GUI/Movie/GUIQVTextNode.h"
 #include "GUI/RenderableTextObject.h"
-#include "Process/MEK/MEKStatHandler.h"
+#include "Process/MEK/MEKUserData.h"
 #include "Process/Facebook/Session/FacebookHandler.h"
 #include "base/embeddedstring.h"
 #include "base/format.h"
@@ -440,7 +440,7 @@ void SingleResultLBDesc::SetupRow(GUI::cGUIComponentGroup*, int row, int item, b
     const long long own = GetOnlineServices().GetGameServerUserID();
     const bool player = own != -1 && entry.m_UserID.GetID() == own;
     Qv::EmbeddedUcs2<MaxNameLength> name;
-    const cMEKUserStatsData& stats = cMEKStatHandler::GetUserStatsData();
+    const cMEKUserStatsData& stats = cMEKUserStatsData::Own();
     if (player && cFacebookHandler::Get()->IsLoggedIn() && stats.CarriesSocialName())
         name.set(stats.SocialName());
     else

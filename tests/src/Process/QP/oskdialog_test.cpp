@@ -176,7 +176,7 @@ TEST_F(OSKDialog, TheShellsTextEntryGivesTheTypedTextOrError1)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        PlatformLib::PPtr<cZoruzozOSKDialogProcess> dialog = cZoruzozOSKDialogProcess::Create(ucs2(u"post"));
+        PlatformLib::PPtr<cZoruzozOSKDialogProcess> dialog = CreateOSKDialogProcess(ucs2(u"post"));
         auto* apple = static_cast<cAppleOSKDialogProcess*>(dialog.Get());
         EXPECT_EQ(apple->GetStep(), 0);
         Frames(2);

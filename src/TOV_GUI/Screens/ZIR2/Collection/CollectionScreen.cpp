@@ -9,7 +9,6 @@
 #include "GUI/Movie/GameGUIQVAnim.h"
 #include "GUI/RTISystem/RTIProperty.h"
 #include "Process/QP/SendFeedbackMailProcess.h"
-#include "Process/QanGameServer/QANGameServer.h"
 #include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"
 #include "Game/TOVGame.h"
 #include "Events/Telemetry/TelemetryCatalogue.h"
@@ -36,6 +35,7 @@
 #include "game_flow.h"
 #include "TOV_GUI/gui_skin.h"
 #include "net.h"
+#include "online_seam.h"
 #include "shell_utils.h"
 #include "string_table.h"
 #include "table_info_holder.h"
@@ -360,9 +360,11 @@ void cCollectionScreenBase::UpdateStoreButton()
     if (!GetButton(m_StoreId) || !m_ButtonLayout)
         return;
     cQGSOnlineConfigBase* config = &cQGSOnlineConfigBase::Current();
+    // The game-server facade's state 4 and above: signed in.
+    const cOnlineServices& online = GetOnlineServices();
     const bool shown = config && config->IsBuyInTokenAvailable() && config->IsStoreButtonEnabled() &&
-                       userProfile.isPPAccepted() && !gQANGameServer.IsRestrictedUser() &&
-                       gQANGameServer.IsSignedIn();
+                       userProfile.isPPAccepted() && !online.IsGameServerUserRestricted() &&
+                       online.GetGameServerState() > 3;
     if (shown)
         m_ButtonLayout->ActivateComponent(m_StoreId);
     else

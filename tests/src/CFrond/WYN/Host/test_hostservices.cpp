@@ -15,6 +15,7 @@
 #include "Events/Vocabulary/TableEvents.h"
 #include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"
 #include "game_flow.h"
+#include "Events/Vocabulary/TableEvents.h"
 #include "Game/TOVGame.h"
 #include "CFrond/WYN/Nudge.h"
 #include "CFrond/WYN/OpMenu/Settings.h"

@@ -1,6 +1,5 @@
 // The scoreboard cache and the user-name strings it keeps: rows from
-// scripted query replies and row by row, and names cut to their capacity
-// with and without a font (a test font of fixed glyphs).
+// scripted query replies and row by row, and names cut to their capacity.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -8,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "GUI/Font/GUIFont.h"
 #include "Process/PlatformLib/Net/GameServerScoreboard.h"
 #include "Process/PlatformLib/Net/InlineDataBuffer.h"
 #include "Process/PlatformLib/Net/ScoreboardCache.h"
@@ -42,22 +40,6 @@ std::u16string u16(const Qv::PureUcs2& s)
 {
     return std::u16string(reinterpret_cast<const char16_t*>(s.units()), size_t(s.length()));
 }
-
-// A font that draws only the characters it was given.
-class FixedGlyphFont : public GUI::cGUIBasicFont {
-public:
-    explicit FixedGlyphFont(std::u16string glyphs) : m_Glyphs(std::move(glyphs)) {}
-    bool IsUploaded() const override { return false; }
-    void Upload(Qv::GraphicsContext&, bool) override {}
-    void RemoveFrom(Qv::GraphicsContext&) override {}
-    void Destroy(Qv::Graphics*) override {}
-    bool HasGlyph(Qv::u16 code) const override { return m_Glyphs.find(char16_t(code)) != std::u16string::npos; }
-    const GUI::sGlyphInfo& GetGlyphInfo(Qv::u16) const override { return m_Info; }
-
-private:
-    std::u16string m_Glyphs;
-    GUI::sGlyphInfo m_Info;
-};
 
 class ScoreboardCacheTest : public ::testing::Test {
 protected:
@@ -263,7 +245,7 @@ TEST(UserNames, Utf8NamesFitIn24Bytes)
     }
 }
 
-TEST(UserNames, Ucs2FormsWithAndWithoutAFont)
+TEST(UserNames, Ucs2Forms)
 {
     const char16_t ell = u'\u2026';
     // 30 ASCII characters: 23 and the ellipsis.
@@ -289,17 +271,7 @@ TEST(UserNames, Ucs2FormsWithAndWithoutAFont)
     EXPECT_EQ(u16(tZoruzozUserNameString<24>(Qv::PureString("ab\xE6\x97"))), u"ab" + std::u16string(1, ell));
     // A character beyond UCS-2 shows as '?'.
     EXPECT_EQ(u16(tZoruzozUserNameString<24>(Qv::PureString("a\xF0\x9F\x98\x80z"))), u"a?z");
-
-    // With a font, characters it cannot draw become '?'; the ellipsis is
-    // added as it is.
-    FixedGlyphFont font(u"abcdefghijklmnopqrstuvwxyz");
-    EXPECT_EQ(u16(tZoruzozUserNameString<24>(Qv::PureString("ab\xC3\xA9" "c D"), &font)), u"ab?c??");
-    const char16_t mixed[] = {u'a', 0x65E5, u'b'};
-    EXPECT_EQ(u16(tZoruzozUserNameString<24>(Qv::PureUcs2(reinterpret_cast<const Qv::u16*>(mixed), 3), &font)),
-              u"a?b");
-    EXPECT_EQ(u16(tZoruzozUserNameString<24>(Qv::PureString(std::string(30, 'Z').c_str()), &font)),
-              std::u16string(23, u'?') + ell);
-    // Without a font nothing is replaced.
+    // Every other UCS-2 character stays.
     EXPECT_EQ(u16(tZoruzozUserNameString<24>(Qv::PureString("ab\xC3\xA9" "c D"))), u"ab\u00e9c D");
 }
 

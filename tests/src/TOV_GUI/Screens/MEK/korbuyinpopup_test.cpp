@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "AdSystem/AdSystemManager.h"
-#include "AdSystem/BuyInScreenResponse.h"
+#include "TOV_GUI/Screens/MEK/BuyInScreenResponse.h"
 #include "Game/BuyInHandler.h"
 #include "GUI/GUIScreen.h"
 #include "GUI/Movie/GUIQVModelNode.h"

@@ -3,10 +3,11 @@
 // over the test catalogue: the buttons' entry delays, the row and its
 // animated changes when a bundle is on offer, the selection five frames
 // after a touch, the ways a pressed table opens, the group screen and the
-// way back to the group, the exit question, and the skin selector's preview
-// and choice.
+// way back to the group, the exit question, the skin selector's preview and
+// choice, and the store button of a movie that has one.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -20,6 +21,7 @@
 #include "Process/QP/SendFeedbackMailProcess.h"
 #include "Process/PlatformLib/Event.h"
 #include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"
+#include "Process/QanGameServer/Config/QGSOnlineConfigBase.h"
 #include "Events/Telemetry/TelemetryCatalogue.h"
 #include "user_profile.h"
 #include "support/callrecord.h"
@@ -140,6 +142,20 @@ protected:
             p->config["cs_plain.cfg"] = "Root = { Class = cGUIQVGroupNode }\n";
             p->config["cs_menu.cfg"] = kCollectionMenu;
             p->config["cs_menu_nohelp.cfg"] = kMenuWithoutHelp;
+            // The sample movie with a store button in its row (a copy of
+            // its restore button).
+            std::string store = p->config["collection_screen.cfg"];
+            const size_t restore = store.find("    Restore = {");
+            const size_t end = store.find("    }\n", restore);
+            EXPECT_TRUE(restore != std::string::npos && end != std::string::npos);
+            if (restore != std::string::npos && end != std::string::npos)
+                store.insert(restore, "    Store" + store.substr(restore + 11, end + 6 - restore - 11));
+            p->config["cs_store_screen.cfg"] = store;
+            std::string storeMenu = kCollectionMenu;
+            storeMenu.replace(storeMenu.find("Movie = collection_screen.cfg MovieP = collection_screen.cfg"),
+                              std::strlen("Movie = collection_screen.cfg MovieP = collection_screen.cfg"),
+                              "Movie = cs_store_screen.cfg MovieP = cs_store_screen.cfg");
+            p->config["cs_menu_store.cfg"] = storeMenu;
             EXPECT_TRUE(p->write());
             return p;
         }();
@@ -589,6 +605,56 @@ TEST_F(CollectionScreenWithoutHelpTest, TheHelpButtonIsNotShown)
     EXPECT_TRUE(screen->GetButton(cCollectionScreenBase::IdOptions)->IsActive());
     EXPECT_EQ(screen->GetButtonLayout()->FindEntry(cCollectionScreenBase::IdHelp)->m_State,
               cAnimatedButtonLayout::EntryHidden);
+}
+
+class CollectionStoreButtonTest : public CollectionScreenTest {
+protected:
+    const char* MenuConfig() const override { return "cs_menu_store.cfg"; }
+};
+
+// An online configuration that offers the store button.
+class cStoreButtonConfig : public cQGSOnlineConfigBase {
+public:
+    bool IsStoreButtonEnabled() override { return true; }
+};
+
+TEST_F(CollectionStoreButtonTest, TheStoreButtonShowsOnlyToASignedInUnrestrictedPlayer)
+{
+    cStoreButtonConfig config;
+    cQGSOnlineConfigBase::SetCurrent(&config);
+    zzgui::ServerParameter<bool> tokens(PlatformLib::GameServerTelemetryParameters::ParameterBuyInTokenAvailable(), true);
+    userProfile.setPPAccepted(true);
+    zztest::FakeOnlineServices online;
+    cCollectionScreen* screen = ShowCollection();
+    ASSERT_NE(screen, nullptr);
+    ASSERT_NE(screen->GetButton(cCollectionScreen::StoreId), nullptr);
+    cAnimatedButtonLayout* row = screen->GetButtonLayout();
+    ASSERT_NE(row, nullptr);
+    const struct {
+        const char* what;
+        int state;
+        bool restricted;
+        bool shown;
+    } cases[] = {
+        {"not signed in", 0, false, false},
+        {"connected, signing in", 2, false, false},
+        {"signed in", 4, false, true},
+        {"signed in, restricted", 4, true, false},
+        {"signed in again, unrestricted", 4, false, true},
+        {"signed out", 0, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        online.SetState(c.state);
+        online.m_Restricted = c.restricted;
+        for (int i = 0; i < 60 && (row->GetPhase() != cAnimatedButtonLayout::PhaseIdle ||
+                                   (row->FindEntry(cCollectionScreen::StoreId)->m_State ==
+                                    cAnimatedButtonLayout::EntryShown) != c.shown);
+             ++i)
+            m_Driver->frame();
+        EXPECT_EQ(row->FindEntry(cCollectionScreen::StoreId)->m_State == cAnimatedButtonLayout::EntryShown, c.shown);
+    }
+    cQGSOnlineConfigBase::SetCurrent(nullptr);
 }
 
 TEST_F(CollectionScreenTest, ExitAsksAndYesQuits)

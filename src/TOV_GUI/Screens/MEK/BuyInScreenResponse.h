@@ -3,7 +3,8 @@
 // lost (0 watch an advertisement, 1 buy in with tokens, 2 closed without
 // buying in), with what stood at that moment: the active table, the running
 // score, whether a rewarded advertisement could be shown, the language and
-// the postfix of the popup's message keys.
+// the postfix of the popup's message keys. The popup fires it; the metric
+// library's product listener makes its telemetry.
 #include "Events/Vocabulary/EventClass.h"
 #include "base/qvstring.h"
 

@@ -1,4 +1,4 @@
-#include "AdSystem/BuyInScreenResponse.h"
+#include "TOV_GUI/Screens/MEK/BuyInScreenResponse.h"
 
 #include "Events/Vocabulary/TableEvents.h"
 #include "Process/QanGameServer/Config/QGSOnlineConfigBase.h"
