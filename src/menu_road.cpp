@@ -37,6 +37,7 @@
 #include "headless_game.h"
 #include "play_table.h"
 #include "table_flow.h"
+#include "TOV_GUI/TableFlowScreens.h"
 
 namespace {
 
@@ -110,16 +111,16 @@ bool PauseShows()
     GameFlowObject_Table* table = CurrentTable();
     if (!table)
         return false;
-    cGUIPauseMenuObject& menu = table->getPauseMenu();
-    return menu.IsPauseMenuActive() &&
-           CurrentScreenName(menu.GetPauseScreenLayer()) != Qv::PureString("LoadingScreen");
+    const cGUIPauseMenuObject* menu = TableFlowPauseMenu(table);
+    return menu && menu->IsPauseMenuActive() &&
+           CurrentScreenName(menu->GetPauseScreenLayer()) != Qv::PureString("LoadingScreen");
 }
 
 // The pause layer of the current table, while the pause menu shows.
 GUI::cGUIScreenCollection* PauseScreens()
 {
     GameFlowObject_Table* table = CurrentTable();
-    return table && PauseShows() ? ScreensOf(table->getPauseMenu().GetPauseScreenLayer()) : nullptr;
+    return table && PauseShows() ? ScreensOf(TableFlowPauseMenu(table)->GetPauseScreenLayer()) : nullptr;
 }
 
 // The pause layer shows the named screen.

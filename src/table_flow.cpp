@@ -9,18 +9,15 @@
 #include "CFrond/WYN/Host/InitialsConsole.h"
 #include "CFrond/WYN/OpMenu/OperatorMenu.h"
 #include "CFrond/WYN/WYN.h"
-#include "Events/MetricSystem.h"
 #include "applet.h"
 #include "block_allocator.h"
 #include "game_flow.h"
 #include "Game/TOVGame.h"
-#include "TOV_GUI/Layers/MetaGameInfoLayer.h"
 #include "CFrond/WYN/Balls/BallManager.h"
 #include "CFrond/WYN/Balls/Launcher.h"
 #include "Game/MetaGame.h"
 #include "string_table.h"
 #include "sfx_manager.h"
-#include "user_profile.h"
 #include "base/bigtime.h"
 #include "base/embeddedstring.h"
 #include "base/format.h"
@@ -29,8 +26,8 @@
 #include "display_manager.h"
 #include "CFrond/WYN/Display/dotmatrix_image.h"
 #include "play_table.h"
-#include "table_flow_hud.h"
-#include "TOV_GUI/Components/InGameHudTable.h"
+#include "table_flow_services.h"
+#include "table_pause_menu.h"
 #include "render/effectmaterial.h"
 #include "render/graphics.h"
 #include "render/uploadrepository.h"
@@ -81,10 +78,10 @@ GameFlowObject_Table::GameFlowObject_Table()
     if (m_Instance)
         m_Instance->retireDotMatrixStore();
     m_Instance = this;
-    cRunningTableGame::Set(this);
-    cInGameHudTable::Set(&TableFlowHud());
+    // The GUI's screens answer the menus for this game and make its pause
+    // menu the table's.
+    m_screens = TableFlowScreens::make(*this);
     FRTable::s_gameTypeSink = &TellGameType;
-    cTablePauseMenuInterface::SetCurrent(&m_pauseMenu);
     Qv::EffectMaterial::siOS8HackEnabled = true;
     // A table that does not load leaves the menus current (they tell the
     // player) instead of ending the run.
@@ -98,14 +95,13 @@ GameFlowObject_Table::~GameFlowObject_Table()
     delete m_metaGame;
     delete m_secondHost;
     delete m_host;
+    // The screens go while this is still the instance (when it is): the
+    // HUD's answer goes with them.
+    m_screens.reset();
     if (m_Instance == this) {
         m_Instance = nullptr;
         FRTable::s_gameTypeSink = nullptr;
-        if (cInGameHudTable::Get() == &TableFlowHud())
-            cInGameHudTable::Set(nullptr);
     }
-    if (cTablePauseMenuInterface::GetCurrent() == &m_pauseMenu)
-        cTablePauseMenuInterface::SetCurrent(nullptr);
     Qv::EffectMaterial::siOS8HackEnabled = false;
 }
 
@@ -121,7 +117,7 @@ bool GameFlowObject_Table::setMetaInfo(const TableInfo& info, int gameType, cons
     m_modelName = modelName;
     m_scoreModelName = scoreModelName;
     setGameType(gameType);
-    m_pauseMenu.SetGameMode(gameType);
+    m_screens->setGameMode(gameType);
 
     const Qv::String name = info.nameUtf8();
     const Qv::PureString table("Table");
@@ -131,7 +127,7 @@ bool GameFlowObject_Table::setMetaInfo(const TableInfo& info, int gameType, cons
         gApplet.SetPresence(Qv::PureString("RP_LOCAL_SPLIT"));
         break;
     case 0:
-        MetricSystem::AddMetricEvent(Qv::PureString("Single Play"), 1, &table, &display);
+        sTableFlowServices::Get().MetricEvent(Qv::PureString("Single Play"), 1, &table, &display);
         gApplet.SetPresence(Qv::PureString("RP_TABLE"));
         break;
     case 1:
@@ -142,7 +138,7 @@ bool GameFlowObject_Table::setMetaInfo(const TableInfo& info, int gameType, cons
         players.format("%n", Qv::fs32(gameType));
         const Qv::PureString keys[2] = {table, Qv::PureString("PlayerNum")};
         const Qv::PureString values[2] = {display, players.view()};
-        MetricSystem::AddMetricEvent(Qv::PureString("Local Hotseat"), 2, keys, values);
+        sTableFlowServices::Get().MetricEvent(Qv::PureString("Local Hotseat"), 2, keys, values);
         gApplet.SetPresence(Qv::PureString("RP_LOCALMULTI"));
         break;
     }
@@ -174,8 +170,7 @@ FRTable* GameFlowObject_Table::makeHost(int gameType, FRTable* master)
     if (m_metaGame) {
         host->GetPlayTable()->m_multiplayer = m_metaGame->CreateInterface();
         if (m_metaGame->IsMultiplayLike())
-            m_pauseMenu.AddGUILayer(new cMetaGameInfoLayer(
-                Qv::PureString(master ? "MetaGameLayer2" : "MetaGameLayer1"), master ? 3 : 2, host));
+            m_screens->addMetaGameLayer(*host, master != nullptr);
         m_metaGame->OnInitGameMode();
     }
     host->AddToLoadRepository(m_modelName, m_scoreModelName);
@@ -184,7 +179,7 @@ FRTable* GameFlowObject_Table::makeHost(int gameType, FRTable* master)
 
 Qv::s32 GameFlowObject_Table::addTo(Qv::LoadRepository& repository)
 {
-    m_pauseMenu.CreateFrom(Qv::PureString("pause_menu.cfg"));
+    m_screens->build();
     loadStrings();
     sfxManager.addSearchPath(m_tableInfo.sfxPath);
     m_host = makeHost(m_gameType, nullptr);
@@ -224,13 +219,13 @@ Qv::s32 GameFlowObject_Table::addTo(Qv::LoadRepository& repository)
                            reason);
         m_tableConfig = Qv::Config();
     }
-    m_pauseMenu.addTo(repository);
+    m_screens->addTo(repository);
     return 0;
 }
 
 void GameFlowObject_Table::initialize(Qv::UploadRepository& repository)
 {
-    m_pauseMenu.initialize(repository);
+    m_screens->initialize(repository);
     if (m_secondHost)
         m_secondHost->GetPlayTable()->cloneFromMasterTable();
     Qv::BigTime now;
@@ -258,7 +253,7 @@ void GameFlowObject_Table::initialize(Qv::UploadRepository& repository)
 
 void GameFlowObject_Table::upload()
 {
-    m_pauseMenu.upload();
+    m_screens->upload();
     if (m_host)
         m_host->GetPlayTable()->upload();
     if (m_secondHost)
@@ -267,7 +262,7 @@ void GameFlowObject_Table::upload()
 
 void GameFlowObject_Table::postInitialize()
 {
-    m_pauseMenu.postInitialize();
+    m_screens->postInitialize();
     sfxManager.pauseAllByType(SfxManager::VoiceEffects);
     sfxManager.pauseAllByType(SfxManager::VoicePhysical);
     sfxManager.killAllByType(SfxManager::VoiceEffects);
@@ -288,7 +283,7 @@ void GameFlowObject_Table::postInitialize()
             menu->navigationButtonMask[0] = 1;
             menu->navigationButtonMask[1] = 2;
         }
-        host->SetArmSensitivity(userProfile.control_armSensitivity());
+        host->SetArmSensitivity(sTableFlowServices::Get().ArmSensitivity());
     }
     sfxManager.removeSearchPath(m_tableInfo.sfxPath);
     if (m_metaGame)
@@ -300,7 +295,7 @@ void GameFlowObject_Table::postInitialize()
 void GameFlowObject_Table::removeFrom()
 {
     controller.setPendingLaunchQuery(nullptr, nullptr);
-    m_pauseMenu.removeFrom();
+    m_screens->removeFrom();
 }
 
 void GameFlowObject_Table::process(float dt)
@@ -308,8 +303,7 @@ void GameFlowObject_Table::process(float dt)
     if (!m_host)
         return;
     rereadGlow();
-    if (m_pauseMenu.IsActive())
-        m_pauseMenu.process(dt);
+    m_screens->process(dt);
     if (!gameFlow.isChanging())
         frame(dt);
     music();
@@ -452,36 +446,34 @@ void GameFlowObject_Table::render(Qv::Graphics& graphics)
 {
     if (!m_host)
         return;
-    Qv::u32 flags = m_pauseMenu.GetRenderTargetFlags();
-    if (!m_pauseMenu.RenderTable()) {
+    const Qv::u32 flags = m_screens->frameFlags();
+    if (!m_screens->tableIsTheFrame()) {
         // The GUI is the frame: the in-game GUI draws the table under its
         // HUD, and under the pause menu the table stands still (its kept
         // picture starts each frame).
-        if (m_pauseMenu.IsTablePaused())
+        if (m_screens->isTablePaused())
             drawPausedTable(graphics);
         else
             m_stillFrame.forget();
-        m_pauseMenu.SetRenderFlags(flags);
-        m_pauseMenu.render();
+        m_screens->render(flags);
         return;
     }
     m_stillFrame.forget();
     // On the display the table is the frame: it starts in the display
     // manager's main frame buffer and ends with its post effect.
     const bool onDisplay = &graphics == displayManager.getGraphics();
-    const Qv::u32 guiFlags = flags | TOVGUIRender::CurrentFrameBuffer;
     if (onDisplay)
         displayManager.beginFrame();
     drawTableScene(graphics);
     if (onDisplay) {
         // A GUI that draws into the main frame buffer too (the pause menu
         // over the table guide) composes table and GUI at its end.
-        if (!m_pauseMenu.ComposesPrimary(guiFlags))
+        if (!m_screens->composesFrame(flags))
             displayManager.calculatePostEffect();
         graphics.setViewport(0, 0, displayManager.m_Width, displayManager.m_Height);
     }
     // The GUI goes over the finished table, in the frame buffer as it is.
-    m_pauseMenu.RenderGUIToPrimary(guiFlags);
+    m_screens->renderOverTable(flags);
 }
 
 void GameFlowObject_Table::keepStillFrame(Qv::Graphics& graphics)
@@ -565,9 +557,9 @@ void GameFlowObject_Table::beforeDrawnFrame()
 void GameFlowObject_Table::prerender()
 {
     // While the in-game GUI draws the table it prepares it too.
-    if (m_host && !m_pauseMenu.IsInGameGUIDrawingTable())
+    if (m_host && !m_screens->drawsTable())
         m_host->GetPlayTable()->prerender();
-    m_pauseMenu.prerender();
+    m_screens->prerender();
 }
 
 void GameFlowObject_Table::onPauseRequest()
@@ -632,8 +624,8 @@ void GameFlowObject_Table::destroy()
         m_loadStop = Qv::String();
         m_logicRefused = false;
     }
-    MetricSystem::AddMetricEvent(Qv::PureString("Exit Table"));
-    m_pauseMenu.destroy();
+    sTableFlowServices::Get().MetricEvent(Qv::PureString("Exit Table"));
+    m_screens->destroy();
     m_stillFrame.release();
     controller.setPendingLaunchQuery(nullptr, nullptr);
     // The worker goes before either host does.

@@ -9,14 +9,11 @@
 // a second host whose physics step runs on a worker thread in lock-step with
 // the main thread.
 #include <atomic>
+#include <memory>
 
 #include "CFrond/Common/DataBuffer.h"
 #include "CFrond/WYN/Host/TableAudits.h"
-#include "Process/FriendsLBData.h"
 #include "Process/PlatformLib/DataBuffer.h"
-#include "achievement_handler.h"
-#include "TOV_GUI/GUIPauseMenuObject.h"
-#include "TOV_GUI/Screens/RunningTableGame.h"
 #include "base/config.h"
 #include "base/log.h"
 #include "base/mutex.h"
@@ -29,10 +26,13 @@
 #include "sfx_manager.h"
 #include "play_table.h"
 #include "table_info.h"
+#include "table_flow_screens.h"
 #include "table_flow_still_frame.h"
 
 class FRTable;
+class cCompetitionStat;
 class cZoruzozMetaGame;
+struct sViewportDefinition;
 
 namespace Qv {
 class Graphics;
@@ -42,7 +42,7 @@ class Graphics;
 // configuration.
 extern Qv::Log log_tableflow;
 
-class GameFlowObject_Table : public GameFlowObject, public cRunningTableGame {
+class GameFlowObject_Table : public GameFlowObject {
 public:
     // The one instance there is (null when none).
     static GameFlowObject_Table* m_Instance;
@@ -122,7 +122,8 @@ public:
     void ResetBoosters();
     bool hasActiveBooster() const;
 
-    cGUIPauseMenuObject& getPauseMenu() { return m_pauseMenu; }
+    // Its GUI: the pause menu, the HUD, the meta-game layers.
+    TableFlowScreens& getScreens() const { return *m_screens; }
     FRTable* getHost() const { return m_host; }
     FRTable* getSecondHost() const { return m_secondHost; }
     int getGameType() const { return m_gameType; }
@@ -163,40 +164,40 @@ public:
     // The table guide runs over the game.
     bool m_tableGuideRunning = false;
 
-    // The menus' questions (the running one is the instance).
-    int GetRunningGameType() const override { return m_gameType; }
-    bool HasActiveBooster() const override { return hasActiveBooster(); }
-    bool HasPlayTable() const override;
-    bool IsGameInProgress() const override;
-    bool HasTableGuideState() const override { return GetTGSaveData() != nullptr; }
-    bool IsInitialsEntryOpen() const override;
-    long long GetRunningGameScore() const override;
-    long long GetRunningBallScore() const override;
-    const cCompetitionStat* GetRunningCompetitionStat() const override;
+    // The menus' questions about the running game (the GUI asks them through
+    // the flow object it was made for).
+    int GetRunningGameType() const { return m_gameType; }
+    bool HasActiveBooster() const { return hasActiveBooster(); }
+    bool HasPlayTable() const;
+    bool IsGameInProgress() const;
+    bool HasTableGuideState() const { return GetTGSaveData() != nullptr; }
+    bool IsInitialsEntryOpen() const;
+    long long GetRunningGameScore() const;
+    long long GetRunningBallScore() const;
+    const cCompetitionStat* GetRunningCompetitionStat() const;
     // What the pause menus do to the running table.
-    int GetRunningTableID() const override { return m_tableInfo.contextId; }
-    void ResetRunningBoosters() override { ResetBoosters(); }
-    void RestartRunningGame() override { Restart(); }
-    cGUIPauseMenuObject* GetRunningPauseMenu() override { return &m_pauseMenu; }
-    void OpenRunningOperatorMenu() override;
-    void RunningTableGuideStart() override;
-    void RunningTableGuidePage(int page) override;
-    void RunningTableGuideFinish() override;
+    int GetRunningTableID() const { return m_tableInfo.contextId; }
+    void ResetRunningBoosters() { ResetBoosters(); }
+    void RestartRunningGame() { Restart(); }
+    void OpenRunningOperatorMenu();
+    void RunningTableGuideStart();
+    void RunningTableGuidePage(int page);
+    void RunningTableGuideFinish();
     // While the guide runs the table plays on behind the pause menu (its
     // pages, drawn into the guide's window).
-    void SetTableGuideRunning(bool running) override
+    void SetTableGuideRunning(bool running)
     {
         m_tableGuideRunning = running;
-        m_pauseMenu.SetRenderTableBehind(running);
+        m_screens->setTableBehind(running);
     }
-    bool IsTableGuideRunning() const override { return m_tableGuideRunning; }
-    void HoldTableGuideState(DataBuffer* buffer) override { m_TGSaveData = RCOReference<DataBuffer>(buffer); }
-    void SetRunningArmSensitivity(float sensitivity) override;
-    sViewportDefinition* GetRunningViewport() override;
-    bool StoreRunningState(DataBufferIOHandler& out) override;
-    bool RestoreRunningState(DataBufferIOHandler& in) override;
-    const TableInfo* GetRunningTableInfo() const override { return &m_tableInfo; }
-    cRunningTableAudits* GetRunningAudits() override
+    bool IsTableGuideRunning() const { return m_tableGuideRunning; }
+    void HoldTableGuideState(DataBuffer* buffer) { m_TGSaveData = RCOReference<DataBuffer>(buffer); }
+    void SetRunningArmSensitivity(float sensitivity);
+    sViewportDefinition* GetRunningViewport();
+    bool StoreRunningState(DataBufferIOHandler& out);
+    bool RestoreRunningState(DataBufferIOHandler& in);
+    const TableInfo* GetRunningTableInfo() const { return &m_tableInfo; }
+    FRTableAudits* GetRunningAudits()
     {
         if (!m_host)
             return nullptr;
@@ -250,7 +251,7 @@ private:
     int m_musicWave = -1;
     SfxInstance m_defaultVoice;
     SfxInstance m_musicVoices[3];
-    cGUIPauseMenuObject m_pauseMenu;
+    std::unique_ptr<TableFlowScreens> m_screens;
     TableStillFrame m_stillFrame;
     // The dot-matrix objects and dot data of this table, set aside when a
     // table that replaces it starts loading its own (which then fill the
@@ -260,7 +261,7 @@ private:
     bool m_dotMatrixRetired = false;
     FRTableAudits m_audits;
     // The friends' scores of the table's leaderboard and of leaderboard 1.
-    Qv::SharedPointer<FriendsLBNode> m_friendsLeaderboard[2];
+    Qv::SharedPointer<Qv::VSharedObject> m_friendsLeaderboard[2];
     // Set on the loader thread; the main thread may look while it waits.
     std::atomic<bool> m_initialized{false};
     bool m_postInitialized = false;

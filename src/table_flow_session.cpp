@@ -3,14 +3,9 @@
 // table's texts, the ball tracker, the achievement warning, the glow's
 // settings and the display's size changes.
 #include "Events/Telemetry/TelemetryCatalogue.h"
-#include "Events/Vocabulary/TableEvents.h"
-#include "Process/FriendsLBData.h"
-#include "achievement_handler.h"
 #include "CFrond/WYN/Balls/BallTracker.h"
 #include "display_manager.h"
 #include "applet.h"
-#include "Game/TOVGame.h"
-#include "TOV_GUI/GUIMsgBoxProcess.h"
 #include "string_table.h"
 #include "viewport_definition.h"
 #include "_linux/display/displayglow.h"
@@ -18,18 +13,20 @@
 #include "CFrond/WYN/WYN.h"
 #include "play_table.h"
 #include "table_flow.h"
+#include "table_flow_services.h"
 
 bool GameFlowObject_Table::s_achievementWarningShown = false;
 
 void GameFlowObject_Table::startSession()
 {
+    const sTableFlowServices& services = sTableFlowServices::Get();
     // Unknown achievements of the table are registered as locked.
     for (Qv::s32 id : m_tableInfo.systemAchievements)
         if (id != -1)
-            cZoruzozAchievementHandler::Get().IsAchivementUnlocked(id);
-    m_friendsLeaderboard[0] = FriendsLB::GetLBData(m_tableInfo.leaderboardIdAllTime, 300.0f);
-    m_friendsLeaderboard[1] = FriendsLB::GetLBData(1, 300.0f);
-    cZoruzozStartSessionEvent::Trigger();
+            services.KnowAchievement(id);
+    m_friendsLeaderboard[0] = services.FriendsScores(m_tableInfo.leaderboardIdAllTime, 300.0f);
+    m_friendsLeaderboard[1] = services.FriendsScores(1, 300.0f);
+    services.SessionStarted();
 }
 
 void GameFlowObject_Table::loadStrings()
@@ -56,7 +53,7 @@ void GameFlowObject_Table::installBallTracker(FRTable& host)
 
 void GameFlowObject_Table::showAchievementWarning()
 {
-    if (cZoruzozAchievementHandler::Get().AchievementsEnabled() || s_achievementWarningShown || m_gameType != 0)
+    if (sTableFlowServices::Get().AchievementsEnabled() || s_achievementWarningShown || m_gameType != 0)
         return;
     bool hasAchievements = false;
     for (Qv::s32 id : m_tableInfo.systemAchievements)
@@ -64,9 +61,7 @@ void GameFlowObject_Table::showAchievementWarning()
     if (!hasAchievements)
         return;
     s_achievementWarningShown = true;
-    // The box runs by itself (the process manager holds it) until answered.
-    auto* box = new cGUIMsgBoxProcess(Qv::PureString("ACHIEVEMENT_NOT_ACCESSIBLE_GAMECENTER"), 2, 1, 0);
-    box->AddFunction(Qv::PureString("MBOK"), 0);
+    m_screens->tellAchievementsUnreachable();
 }
 
 void GameFlowObject_Table::rereadGlow()
@@ -81,8 +76,8 @@ void GameFlowObject_Table::rereadGlow()
 
 void GameFlowObject_Table::onResolutionChanged()
 {
-    m_pauseMenu.OnResolutionChanged();
-    if (!m_host || !m_pauseMenu.RenderTable())
+    m_screens->onResolutionChanged();
+    if (!m_host || !m_screens->tableIsTheFrame())
         return;
     PlayTable& scene = *m_host->GetPlayTable();
     if (scene.m_viewport.custom)

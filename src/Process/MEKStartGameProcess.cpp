@@ -24,6 +24,8 @@
 #include "game_flow.h"
 #include "net.h"
 #include "table_flow.h"
+#include "TOV_GUI/GUIPauseMenuObject.h"
+#include "TOV_GUI/TableFlowScreens.h"
 #include "table_info_holder.h"
 #include "user_profile.h"
 
@@ -203,8 +205,8 @@ void cMEKStartGameBaseProcess::FinishLoading()
 
 void cMEKStartGameBaseProcess::ClosePauseMenu()
 {
-    if (GameFlowObject_Table::m_Instance)
-        GameFlowObject_Table::m_Instance->getPauseMenu().OnDeactivatePauseMenu();
+    if (cGUIPauseMenuObject* menu = TableFlowPauseMenu(GameFlowObject_Table::m_Instance))
+        menu->OnDeactivatePauseMenu();
 }
 
 bool cMEKStartGameBaseProcess::ShowAdOnceLoading()

@@ -1,6 +1,7 @@
 #pragma once
 // The GUI over a running table: the menu object of the table's flow object,
-// which holds it as a member, builds it from "pause_menu.cfg" (plus the
+// whose GUI screens (TOV_GUI/TableFlowScreens.h) hold it; the flow object
+// builds it through them from "pause_menu.cfg" (plus the
 // meta-game information layers of a multiplay-like game), forwards its flow
 // steps to it and asks it every frame whether the pause menu is up, whether
 // the table is to be drawn and stand still, and how to draw.

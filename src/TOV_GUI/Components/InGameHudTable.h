@@ -3,9 +3,9 @@
 // dot-matrix display's size and position from the player's HUD layout, the
 // operator menu's state, the resume countdown, the game's meta game and the
 // pause menu's notification, and the table's viewport and dot-matrix
-// material. The table game's flow object answers while it exists (it links
-// the GUI, not the other way round); without one no table runs under the
-// HUD.
+// material. The GUI's screens of the table game's flow object answer while
+// it exists (TOV_GUI/TableFlowScreens.h); without one no table runs under
+// the HUD.
 #include "base/qvstring.h"
 #include "base/ucs2.h"
 #include "base/qvtypes.h"

@@ -4,8 +4,8 @@
 // plunger rectangles of "plunger=" records) and whether a game runs.
 //
 // The table game's flow object answers for its main table and, in split
-// play, for its second one; the GUI cannot link the table host, so the host
-// installs a finder (the same seam as the HUD's table). Without a finder, or
+// play, for its second one: the GUI's screens of the table flow install the
+// finder (TOV_GUI/TableFlowScreens.h, as the HUD's table). Without a finder, or
 // while no table game runs, there is no table and the plunger stays inert.
 class FREngine;
 class TableInfo;

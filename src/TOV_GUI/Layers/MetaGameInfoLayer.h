@@ -23,8 +23,8 @@ class cMetaGameInfoLayer : public cTOVGUILayer {
     RTI_DECLARE_CLASS_WITH(cMetaGameInfoLayer, GUI::tGUILayerClassRTI)
 public:
     // What the layer reads of its table logic's table and of the game's
-    // meta game. The table side (which links the GUI, not the other way
-    // round) installs the answering object; without one the table shows no
+    // meta game. The GUI's screens of the table flow install the answering
+    // object (TOV_GUI/TableFlowScreens.h); without one the table shows no
     // dot matrix, no game runs and there is no meta game.
     class cTableQuery {
     public:

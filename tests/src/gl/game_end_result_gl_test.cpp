@@ -41,6 +41,8 @@
 #include "support/input/scriptedinput.h"
 #include "support/table/sampleflow.h"
 #include "table_flow.h"
+#include "TOV_GUI/GUIPauseMenuObject.h"
+#include "TOV_GUI/TableFlowScreens.h"
 #include "tablegltest.h"
 #include "user_profile.h"
 
@@ -129,7 +131,7 @@ TEST(GameEndResult, TheResultOpensOverTheTableOnceTheInitialsAreIn)
         ASSERT_NE(sample.flow(), nullptr);
         GameFlowObject_Table& flow = *sample.flow();
         FRTable& host = *flow.getHost();
-        cGUIPauseMenuObject& menu = flow.getPauseMenu();
+        cGUIPauseMenuObject& menu = *TableFlowPauseMenu(&flow);
         auto* screens = dynamic_cast<GUI::cGUIScreenCollection*>(menu.GetPauseScreenLayer());
         ASSERT_NE(screens, nullptr);
         ASSERT_GE(screens->FindScreenByName(Qv::PureString("ResultScreen")), 0)
@@ -219,7 +221,7 @@ TEST(GameEndResult, AHotSeatGameOfTwoEndsOnThePlayersCardsOverTheTable)
         ASSERT_NE(sample.flow(), nullptr);
         GameFlowObject_Table& flow = *sample.flow();
         FRTable& host = *flow.getHost();
-        cGUIPauseMenuObject& menu = flow.getPauseMenu();
+        cGUIPauseMenuObject& menu = *TableFlowPauseMenu(&flow);
         auto* screens = dynamic_cast<GUI::cGUIScreenCollection*>(menu.GetPauseScreenLayer());
         ASSERT_NE(screens, nullptr);
         ASSERT_GE(screens->FindScreenByName(Qv::PureString("HSResultScreen")), 0);

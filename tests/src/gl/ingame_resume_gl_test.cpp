@@ -18,6 +18,8 @@
 #include "support/gui/guishell.h"
 #include "support/table/sampleflow.h"
 #include "table_flow.h"
+#include "TOV_GUI/GUIPauseMenuObject.h"
+#include "TOV_GUI/TableFlowScreens.h"
 #include "tablegltest.h"
 
 namespace {
@@ -64,7 +66,7 @@ TEST(InGameResume, TheHudIsDrawnAgainAfterThePause)
         zztest::SampleFlow sample(ZZ_SAMPLE_TABLE_PACKAGE, displayManager.m_GraphicsContext);
         ASSERT_NE(sample.flow(), nullptr);
         GameFlowObject_Table& flow = *sample.flow();
-        cGUIPauseMenuObject& menu = flow.getPauseMenu();
+        cGUIPauseMenuObject& menu = *TableFlowPauseMenu(&flow);
         ASSERT_TRUE(menu.IsGUIReady());
         auto* layer =
             dynamic_cast<cInGameGUILayer2*>(GUI::gGUI.GetGUILayerByName(Qv::PureString("InGameGUI")).get());

@@ -38,6 +38,8 @@
 #include "support/table/sampleflow.h"
 #include "support/testsupport.h"
 #include "table_flow.h"
+#include "TOV_GUI/GUIPauseMenuObject.h"
+#include "TOV_GUI/TableFlowScreens.h"
 #include "tablegltest.h"
 
 // The in-game layer of the test: the program's HUD movie placed by the HUD
@@ -256,7 +258,7 @@ TEST(OperatorMenuOverlay, TheHudIconsWorkTheSampleTablesMenu)
         zztest::SampleFlow sample(ZZ_SAMPLE_TABLE_PACKAGE, displayManager.m_GraphicsContext);
         ASSERT_NE(sample.flow(), nullptr);
         GameFlowObject_Table& flow = *sample.flow();
-        ASSERT_TRUE(flow.getPauseMenu().IsGUIReady());
+        ASSERT_TRUE(TableFlowPauseMenu(&flow)->IsGUIReady());
         FRTable& host = *flow.getHost();
         ASSERT_NE(host.operatorMenu, nullptr);
         auto* overlay = dynamic_cast<cOpMenuModeLayer*>(

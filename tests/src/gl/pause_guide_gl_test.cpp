@@ -31,6 +31,8 @@
 #include "support/gui/screenlayout.h"
 #include "support/table/sampleflow.h"
 #include "table_flow.h"
+#include "TOV_GUI/GUIPauseMenuObject.h"
+#include "TOV_GUI/TableFlowScreens.h"
 #include "tablegltest.h"
 
 namespace {
@@ -41,7 +43,7 @@ using tablegltest::kWidth;
 
 GUI::cGUIScreenCollection* PauseScreens(GameFlowObject_Table& flow)
 {
-    return dynamic_cast<GUI::cGUIScreenCollection*>(flow.getPauseMenu().GetPauseScreenLayer());
+    return dynamic_cast<GUI::cGUIScreenCollection*>(TableFlowPauseMenu(&flow)->GetPauseScreenLayer());
 }
 
 std::string CurrentScreen(GameFlowObject_Table& flow)
@@ -85,7 +87,7 @@ void OverTheSampleTable(const std::function<void(GameFlowObject_Table&, zztest::
         StringTable::createInstance();
         zztest::SampleFlow sample(ZZ_SAMPLE_TABLE_PACKAGE, displayManager.m_GraphicsContext);
         if (sample.flow()) {
-            EXPECT_TRUE(sample.flow()->getPauseMenu().IsGUIReady());
+            EXPECT_TRUE(TableFlowPauseMenu(sample.flow())->IsGUIReady());
             body(*sample.flow(), image);
         } else {
             ADD_FAILURE() << "the sample table did not load";
@@ -107,7 +109,7 @@ TEST(PauseScreensOverTheTable, TheOnlineGamesPauseScreenHasResumeAndStatisticsOn
     OverTheSampleTable(
         [](GameFlowObject_Table& flow, zztest::gl::Image& image) {
             Frames(flow, 30);
-            cGUIPauseMenuObject& menu = flow.getPauseMenu();
+            cGUIPauseMenuObject& menu = *TableFlowPauseMenu(&flow);
             menu.SetGameMode(1);
             menu.OnPause();
             Frames(flow, 60);
@@ -147,7 +149,7 @@ TEST(PauseScreensOverTheTable, TheGuidePlaysItsFirstPageInItsWindowAndGivesTheGa
                     launcher->GetSlot(unsigned(slot)).m_Handler._Call(launcher, nullptr);
             }
             Frames(flow, 120);
-            cGUIPauseMenuObject& menu = flow.getPauseMenu();
+            cGUIPauseMenuObject& menu = *TableFlowPauseMenu(&flow);
             menu.OnPause();
             Frames(flow, 60);
             auto* pause = CurrentHandler<cPauseScreen>(flow);
@@ -200,7 +202,7 @@ TEST(PauseScreensOverTheTable, TheGuidesPanelAndArrowsStayInsideTheWindow)
             [](GameFlowObject_Table& flow, zztest::gl::Image&) {
                 const_cast<TableInfo&>(flow.getTableInfo()).shortName = Qv::String(Qv::PureString("Sample"));
                 Frames(flow, 30);
-                cGUIPauseMenuObject& menu = flow.getPauseMenu();
+                cGUIPauseMenuObject& menu = *TableFlowPauseMenu(&flow);
                 menu.OnPause();
                 Frames(flow, 60);
                 auto* pause = CurrentHandler<cPauseScreen>(flow);
@@ -237,7 +239,7 @@ TEST(PauseScreensOverTheTable, MainMenuAfterAResumeAndASecondPauseLeavesThroughT
     OverTheSampleTable(
         [](GameFlowObject_Table& flow, zztest::gl::Image&) {
             Frames(flow, 30);
-            cGUIPauseMenuObject& menu = flow.getPauseMenu();
+            cGUIPauseMenuObject& menu = *TableFlowPauseMenu(&flow);
             menu.OnPause();
             Frames(flow, 60);
             ASSERT_EQ(CurrentScreen(flow), "PauseScreen");

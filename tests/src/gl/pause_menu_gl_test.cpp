@@ -24,6 +24,8 @@
 #include "support/gui/guishell.h"
 #include "support/table/sampleflow.h"
 #include "table_flow.h"
+#include "TOV_GUI/GUIPauseMenuObject.h"
+#include "TOV_GUI/TableFlowScreens.h"
 #include "tablegltest.h"
 
 namespace {
@@ -56,7 +58,7 @@ TEST(PauseMenuOverTheTable, ThePauseScreenShowsOverTheStandingTable)
         zztest::SampleFlow sample(ZZ_SAMPLE_TABLE_PACKAGE, displayManager.m_GraphicsContext);
         ASSERT_NE(sample.flow(), nullptr);
         GameFlowObject_Table& flow = *sample.flow();
-        cGUIPauseMenuObject& menu = flow.getPauseMenu();
+        cGUIPauseMenuObject& menu = *TableFlowPauseMenu(&flow);
         ASSERT_TRUE(menu.IsGUIReady());
         ASSERT_NE(menu.GetPauseScreenLayer(), nullptr) << "the program's pause_menu.cfg has its screen layer";
         // The in-game GUI draws the table under its HUD while the game runs.

@@ -40,6 +40,8 @@
 #include "support/input/scriptedinput.h"
 #include "support/table/sampleflow.h"
 #include "table_flow.h"
+#include "TOV_GUI/GUIPauseMenuObject.h"
+#include "TOV_GUI/TableFlowScreens.h"
 #include "tablegltest.h"
 
 namespace {
@@ -106,8 +108,8 @@ void WithPausedSampleTable(int width, int height, Callback&& callback)
         zztest::SampleFlow sample(ZZ_SAMPLE_TABLE_PACKAGE, displayManager.m_GraphicsContext);
         GameFlowObject_Table* flow = sample.flow();
         EXPECT_NE(flow, nullptr);
-        if (flow && flow->getPauseMenu().IsGUIReady()) {
-            cGUIPauseMenuObject& menu = flow->getPauseMenu();
+        if (flow && TableFlowPauseMenu(flow)->IsGUIReady()) {
+            cGUIPauseMenuObject& menu = *TableFlowPauseMenu(flow);
             zztest::ScriptedInput input;
             auto frame = [&] {
                 input.step(kDt);

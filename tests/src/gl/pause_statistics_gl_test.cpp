@@ -21,6 +21,8 @@
 #include "support/gui/guishell.h"
 #include "support/table/sampleflow.h"
 #include "table_flow.h"
+#include "TOV_GUI/GUIPauseMenuObject.h"
+#include "TOV_GUI/TableFlowScreens.h"
 #include "tablegltest.h"
 
 namespace {
@@ -59,7 +61,7 @@ TEST(PauseMenuStatistics, TheStatisticsButtonListsTheRunningTablesAuditsAndClear
         GameFlowObject_Table& flow = *sample.flow();
         ASSERT_NE(flow.GetRunningAudits(), nullptr);
         EXPECT_EQ(static_cast<FRTableAudits*>(flow.GetRunningAudits())->GetTable(), flow.getHost());
-        cGUIPauseMenuObject& menu = flow.getPauseMenu();
+        cGUIPauseMenuObject& menu = *TableFlowPauseMenu(&flow);
         for (int i = 0; i < 30; ++i) {
             flow.process(kDt);
             zztest::drawFlowFrame(flow);

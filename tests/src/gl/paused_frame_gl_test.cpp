@@ -26,6 +26,8 @@
 #include "support/logcapture.h"
 #include "support/table/sampleflow.h"
 #include "table_flow.h"
+#include "TOV_GUI/GUIPauseMenuObject.h"
+#include "TOV_GUI/TableFlowScreens.h"
 #include "tablegltest.h"
 
 namespace {
@@ -81,7 +83,7 @@ TEST_P(PausedTableFrames, APausedFrameShowsNothingOfTheScreenBefore)
         zztest::SampleFlow sample(ZZ_SAMPLE_TABLE_PACKAGE, displayManager.m_GraphicsContext);
         ASSERT_NE(sample.flow(), nullptr);
         GameFlowObject_Table& flow = *sample.flow();
-        cGUIPauseMenuObject& menu = flow.getPauseMenu();
+        cGUIPauseMenuObject& menu = *TableFlowPauseMenu(&flow);
         Frames(flow, 30);
         menu.OnPause();
         auto* screens = dynamic_cast<GUI::cGUIScreenCollection*>(menu.GetPauseScreenLayer());

@@ -41,7 +41,11 @@
 #include "support/plainmetagame.h"
 #include "support/table/fakepausemenu.h"
 #include "table_flow.h"
-#include "table_flow_hud.h"
+#include "table_flow_screens.h"
+#include "table_flow_services.h"
+#include "TOV_GUI/GUIPauseMenuObject.h"
+#include "TOV_GUI/Screens/RunningTableGame.h"
+#include "TOV_GUI/TableFlowScreens.h"
 #include "TOV_GUI/Components/InGameHudTable.h"
 #include "TOV_GUI/Events/StartOPMenuEvent.h"
 #include "TOV_GUI/Screens/DelayedActivationScreen.h"
@@ -337,7 +341,7 @@ TEST(TableFlow, SplitPlayStepsBothTablesInLockStep)
     ASSERT_NE(first, nullptr);
     ASSERT_NE(second, nullptr);
     // Each table's meta-game layer in the pause menu, for its player slot.
-    const cTOVMenuObject::LayerList& layers = flow->getPauseMenu().GetLayers();
+    const cTOVMenuObject::LayerList& layers = TableFlowPauseMenu(flow)->GetLayers();
     ASSERT_EQ(layers.getCount(), 2);
     auto* firstLayer = dynamic_cast<cMetaGameInfoLayer*>(layers[0].get());
     auto* secondLayer = dynamic_cast<cMetaGameInfoLayer*>(layers[1].get());
@@ -461,9 +465,9 @@ TEST(TableFlow, TheGameAroundTheTable)
         zztest::clearRecordedCalls();
         auto* flow = new GameFlowObject_Table;
         EXPECT_EQ(cTablePauseMenuInterface::GetCurrent(),
-                  static_cast<cTablePauseMenuInterface*>(&flow->getPauseMenu()));
+                  static_cast<cTablePauseMenuInterface*>(TableFlowPauseMenu(flow)));
         ASSERT_TRUE(flow->setMetaInfo(info, 0, Qv::PureString("table.qvm"), Qv::PureString("score.qvm")));
-        EXPECT_EQ(flow->getPauseMenu().GetGameMode(), 0);
+        EXPECT_EQ(TableFlowPauseMenu(flow)->GetGameMode(), 0);
         // Achievements the handler did not know, the friends' scores of the
         // table's leaderboard and of leaderboard 1, the session's start.
         EXPECT_EQ(hosttest::calls({"cZoruzozAchievementHandler", "FriendsLB", "cZoruzozStartSession"}),
@@ -479,8 +483,8 @@ TEST(TableFlow, TheGameAroundTheTable)
         ASSERT_EQ(finishChange(flows), Qv::FlowManager::Result_Changed);
         // The pause menu is ready once the table is (here without a GUI: no
         // layers); the warning's box process once per run of the program.
-        EXPECT_TRUE(flow->getPauseMenu().IsGUIReady());
-        EXPECT_EQ(flow->getPauseMenu().GetLayers().getCount(), 0);
+        EXPECT_TRUE(TableFlowPauseMenu(flow)->IsGUIReady());
+        EXPECT_EQ(TableFlowPauseMenu(flow)->GetLayers().getCount(), 0);
         EXPECT_TRUE(GameFlowObject_Table::s_achievementWarningShown);
         FRTable* host = flow->getHost();
         ASSERT_NE(host, nullptr);
@@ -493,10 +497,10 @@ TEST(TableFlow, TheGameAroundTheTable)
         }
         // Without pause screens nothing pauses and the table draws itself.
         flow->process(1.0f / 60.0f);
-        EXPECT_FALSE(flow->getPauseMenu().IsPauseMenuActive());
-        EXPECT_FALSE(flow->getPauseMenu().IsTablePaused());
-        EXPECT_TRUE(flow->getPauseMenu().RenderTable());
-        EXPECT_EQ(flow->getPauseMenu().GetRenderTargetFlags(), cGUIPauseMenuObject::PlayRenderFlags);
+        EXPECT_FALSE(TableFlowPauseMenu(flow)->IsPauseMenuActive());
+        EXPECT_FALSE(TableFlowPauseMenu(flow)->IsTablePaused());
+        EXPECT_TRUE(TableFlowPauseMenu(flow)->RenderTable());
+        EXPECT_EQ(TableFlowPauseMenu(flow)->GetRenderTargetFlags(), cGUIPauseMenuObject::PlayRenderFlags);
         // A table in a viewport of its own gets the default one back.
         PlayTable& scene = *host->GetPlayTable();
         scene.m_viewport.custom = 1;
@@ -511,13 +515,67 @@ TEST(TableFlow, TheGameAroundTheTable)
         EXPECT_EQ(controller.swipeStart[0], -1.0f);
         EXPECT_EQ(controller.swipeStart[1], -1.0f);
         EXPECT_EQ(tableStringTable.getCount(), 0);
-        EXPECT_FALSE(flow->getPauseMenu().IsGUIReady());
+        EXPECT_FALSE(TableFlowPauseMenu(flow)->IsGUIReady());
         delete flow;
         EXPECT_EQ(cTablePauseMenuInterface::GetCurrent(), nullptr);
         gameFlow.setFlowManager(nullptr);
     }
     PlatformLib::GameServerTelemetryParameters::ParameterBT_BallTrackinEnabled2().SetLocalValue(Qv::String());
     controller.swipeStart[0] = controller.swipeStart[1] = 0.0f;
+}
+
+// A program without the GUI's screens and the shell's services: the table
+// loads and plays, it is the frame, nothing pauses, and of the application
+// only the installed part is asked.
+TEST(TableFlow, WithoutTheGuiAndTheShellTheTablePlaysAlone)
+{
+    // The program's parts come back however the test ends.
+    struct Uninstalled {
+        Uninstalled()
+        {
+            TableFlowScreens::install(nullptr);
+            sTableFlowServices::Get() = sTableFlowServices();
+        }
+        ~Uninstalled()
+        {
+            TableFlowScreens::install(screens);
+            sTableFlowServices::Get() = services;
+            GameFlowObject_Table::s_achievementWarningShown = false;
+        }
+        const TableFlowScreens::Maker screens = TableFlowScreens::installed();
+        const sTableFlowServices services = sTableFlowServices::Get();
+    } uninstalled;
+    sTableFlowServices::Get().armSensitivity = [] { return 0.7f; };
+    TableInfo info = sampleTable();
+    info.systemAchievements[0] = 501;
+    zztest::clearRecordedCalls();
+    {
+        Qv::FlowManager flows;
+        gameFlow.setFlowManager(&flows);
+        auto* flow = new GameFlowObject_Table;
+        EXPECT_EQ(TableFlowPauseMenu(flow), nullptr);
+        EXPECT_EQ(cRunningTableGame::Get(), nullptr);
+        EXPECT_EQ(cInGameHudTable::Get(), nullptr);
+        ASSERT_TRUE(flow->setMetaInfo(info, 0, Qv::PureString("table.qvm"), Qv::PureString("score.qvm")));
+        flows.change(*flow);
+        flow->FinishLoading();
+        ASSERT_EQ(finishChange(flows), Qv::FlowManager::Result_Changed);
+        EXPECT_EQ(hosttest::calls({"cZoruzozAchievementHandler", "FriendsLB", "cZoruzozStartSession"}), "");
+        FRTable* host = flow->getHost();
+        ASSERT_NE(host, nullptr);
+        auto* limit = static_cast<FloatNumber*>(host->FindObjectByShortID("armSensitivity"));
+        ASSERT_NE(limit, nullptr);
+        EXPECT_FLOAT_EQ(limit->value, 0.7f);
+        EXPECT_TRUE(flow->getScreens().tableIsTheFrame());
+        EXPECT_FALSE(flow->getScreens().isTablePaused());
+        for (int i = 0; i < 30; ++i)
+            flow->process(1.0f / 60.0f);
+        EXPECT_EQ(host->frameCounter, 30u);
+        flow->removeFrom();
+        flow->destroy();
+        delete flow;
+        gameFlow.setFlowManager(nullptr);
+    }
 }
 
 // The staged sample table copied as a folder, with some of its files gone or
@@ -737,8 +795,12 @@ TEST(TableFlow, TheMenusAskTheRunningGame)
     {
         GameFlowObject_Table flow;
         flow.setGameType(-1);
-        ASSERT_EQ(cRunningTableGame::Get(), &flow);
+        // The GUI's screens of the flow object answer for it, with its pause
+        // menu.
+        ASSERT_NE(cRunningTableGame::Get(), nullptr);
         EXPECT_EQ(cRunningTableGame::Get()->GetRunningGameType(), -1);
+        ASSERT_NE(TableFlowPauseMenu(&flow), nullptr);
+        EXPECT_EQ(cRunningTableGame::Get()->GetRunningPauseMenu(), TableFlowPauseMenu(&flow));
         EXPECT_FALSE(flow.HasPlayTable());
         EXPECT_FALSE(flow.IsGameInProgress());
         EXPECT_FALSE(flow.HasTableGuideState());
