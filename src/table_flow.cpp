@@ -522,7 +522,7 @@ void GameFlowObject_Table::renderTableUnderGUI(Qv::Graphics& graphics)
 
 bool GameFlowObject_Table::showsStillFrame() const
 {
-    return m_host && m_pauseMenu.IsTablePaused() && !m_host->GetPlayTable()->m_viewport.custom;
+    return m_host && m_screens->isTablePaused() && !m_host->GetPlayTable()->m_viewport.custom;
 }
 
 void GameFlowObject_Table::followUndrawnFrame()
