@@ -3,6 +3,7 @@
 #include "Process/ZoruzozPresenceHandler.h"
 #include "Game/TOVGame.h"
 #include "Process/PlatformLib/CallObserver.h"
+#include "base/format.h"
 #include "base/qvstring.h"
 #include "device_query.h"
 

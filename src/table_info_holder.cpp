@@ -5,6 +5,7 @@
 #include <utility>
 #include <climits>
 
+#include "Events/Vocabulary/ProfileEvents.h"
 #include "applet.h"
 #include "Game/TOVGame.h"
 #include "data_folders.h"
@@ -14,6 +15,7 @@
 #include "user_profile.h"
 #include "base/delegate.h"
 #include "base/format.h"
+#include "base/log.h"
 #include "base/stringzeroterminator.h"
 
 cTableInfoHolder gTableInfoHolder;

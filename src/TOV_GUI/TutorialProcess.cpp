@@ -1,5 +1,6 @@
 #include "TOV_GUI/TutorialProcess.h"
 
+#include "Events/Vocabulary/SessionEvents.h"
 #include "GUI/GUI.h"
 #include "Game/TOVGame.h"
 #include "Process/QanGameServer/Config/QGSOnlineConfigBase.h"

@@ -1,5 +1,6 @@
 #include "TOV_GUI/Screens/ZIR2/BookScreen.h"
 
+#include "Events/Vocabulary/TableContentEvents.h"
 #include "GUI/Components/BasicGUIComponent.h"
 #include "GUI/Components/GUIScrollBar.h"
 #include "GUI/Components/LabelComponents.h"
