@@ -1,5 +1,6 @@
 #include "game_flow.h"
 
+#include "Events/Vocabulary/SessionEvents.h"
 #include "display_manager.h"
 #include "base/filesystem.h"
 #include "render/glslmanager.h"

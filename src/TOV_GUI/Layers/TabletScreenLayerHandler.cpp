@@ -1,5 +1,6 @@
 #include "TOV_GUI/Layers/TabletScreenLayerHandler.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -585,6 +586,11 @@ void cTabletDuskScreenLayerHandler::SafeArea(int width, int height, float& left,
     }
 }
 
+namespace {
+// The height of the landscape layout for its width (that of a 5:3 window).
+constexpr float kLandscapeHeightPerWidth = 0.6f;
+} // namespace
+
 void cTabletDuskScreenLayerHandler::SetResolution()
 {
     float left, right, top, bottom;
@@ -596,8 +602,21 @@ void cTabletDuskScreenLayerHandler::SetResolution()
     if (scene && scene->getCurrentCamera() >= 0 && scene->getCurrentCamera() < scene->getCameras().getCount())
         camera = scene->getCameras()[scene->getCurrentCamera()].camera;
     Qv::Fp::Model* model = m_BackgroundModel.IsValid() ? m_BackgroundModel.AsModel() : nullptr;
+    const bool portrait = layer && m_Movie.get() == layer->GetPortraitMovie();
+    // A window taller than wide that shows the landscape layout (a desktop
+    // window keeps the device's landscape orientation; a layer of one movie
+    // has no other) draws it across the window's width in a 5:3 band across
+    // the middle: the corner markers stand at the band's corners, so that
+    // Home and Back keep to the content as in a 5:3 window rather than at
+    // the window's far ends.
+    const bool portraitLayout = portrait && layer->GetPortraitMovie() != layer->GetLandscapeMovie();
+    if (!portraitLayout && displayManager.m_Width > 0 && displayManager.m_Height > displayManager.m_Width) {
+        const float band = static_cast<float>(displayManager.m_Width) / static_cast<float>(displayManager.m_Height) *
+                           kLandscapeHeightPerWidth;
+        top = std::min(top, band);
+        bottom = std::max(bottom, -band);
+    }
     if (shown && camera && model) {
-        const bool portrait = layer && m_Movie.get() == layer->GetPortraitMovie();
         const struct {
             const char* name;
             float x, y;

@@ -335,29 +335,42 @@ TEST_F(TabletScreenHandlerTest, SafeAreaMarkers)
 
     // The top-left marker of the shown background goes where the layer's
     // camera shows the corner (at the marker's own depth, which a
-    // perspective camera shows elsewhere than the near plane's point).
+    // perspective camera shows elsewhere than the near plane's point). A
+    // window taller than wide shows the landscape layout in a 5:3 band
+    // across its middle: the marker stands at the band's corner.
     Show("Entry");
-    const int savedWidth = displayManager.m_Width;
-    const int savedHeight = displayManager.m_Height;
-    displayManager.m_Width = 2436;
-    displayManager.m_Height = 1125;
-    m_Handler->SetResolution();
-    displayManager.m_Width = savedWidth;
-    displayManager.m_Height = savedHeight;
-    Qv::Fp::Scene* scene = m_Layer->GetScene();
-    ASSERT_NE(scene, nullptr);
-    ASSERT_GE(scene->getCurrentCamera(), 0);
-    Qv::Fp::Camera* camera = scene->getCameras()[scene->getCurrentCamera()].camera;
-    Qv::Fp::Model* model = m_Handler->m_BackgroundModel.AsModel();
-    ASSERT_NE(model, nullptr);
-    const Qv::Fp::Space* marker = model->findSpaceByName(Qv::PureString("dummy_resolution_top_left"));
-    ASSERT_NE(marker, nullptr);
-    const Qv::Matrix_float& world = marker->getWorldMatrix();
-    const Qv::Point3_float shown = camera->project(Qv::Point3_float(world.m[12], world.m[13], world.m[14]));
-    EXPECT_NEAR(shown.x, -0.8974f, 1e-3f);
-    EXPECT_NEAR(shown.y, 1.0f, 1e-3f);
-    EXPECT_GT(shown.z, -1.0f) << "the marker stays in front of the camera at its own depth";
-    EXPECT_LT(shown.z, 1.0f);
+    const struct {
+        int width, height;
+        float x, y;
+    } windows[] = {
+        {2436, 1125, -0.8974f, 1.0f},
+        {1024, 768, -1.0f, 1.0f},
+        {480, 800, -1.0f, 0.36f},
+    };
+    for (const auto& w : windows) {
+        SCOPED_TRACE(std::to_string(w.width) + "x" + std::to_string(w.height));
+        const int savedWidth = displayManager.m_Width;
+        const int savedHeight = displayManager.m_Height;
+        displayManager.m_Width = w.width;
+        displayManager.m_Height = w.height;
+        m_Handler->SetResolution();
+        displayManager.m_Width = savedWidth;
+        displayManager.m_Height = savedHeight;
+        Qv::Fp::Scene* scene = m_Layer->GetScene();
+        ASSERT_NE(scene, nullptr);
+        ASSERT_GE(scene->getCurrentCamera(), 0);
+        Qv::Fp::Camera* camera = scene->getCameras()[scene->getCurrentCamera()].camera;
+        Qv::Fp::Model* model = m_Handler->m_BackgroundModel.AsModel();
+        ASSERT_NE(model, nullptr);
+        const Qv::Fp::Space* marker = model->findSpaceByName(Qv::PureString("dummy_resolution_top_left"));
+        ASSERT_NE(marker, nullptr);
+        const Qv::Matrix_float& world = marker->getWorldMatrix();
+        const Qv::Point3_float shown = camera->project(Qv::Point3_float(world.m[12], world.m[13], world.m[14]));
+        EXPECT_NEAR(shown.x, w.x, 1e-3f);
+        EXPECT_NEAR(shown.y, w.y, 1e-3f);
+        EXPECT_GT(shown.z, -1.0f) << "the marker stays in front of the camera at its own depth";
+        EXPECT_LT(shown.z, 1.0f);
+    }
     EXPECT_GE(Counting("Entry")->resolutions, 1);
 }
 
