@@ -4,6 +4,7 @@
 #include "Game/TOVGame.h"
 #include "Process/PlatformLib/CallObserver.h"
 #include "base/qvstring.h"
+#include "base/format.h"
 #include "device_query.h"
 
 cApplet gApplet;

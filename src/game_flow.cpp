@@ -1,6 +1,7 @@
 #include "game_flow.h"
 
 #include "display_manager.h"
+#include "Events/Vocabulary/SessionEvents.h"
 #include "Game/TOVGame.h"
 #include "base/filesystem.h"
 #include "render/glslmanager.h"

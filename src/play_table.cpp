@@ -5,6 +5,7 @@
 
 #include "CFrond/WYN/ElementHost.h"
 #include "CFrond/WYN/WYN.h"
+#include "Events/Vocabulary/TableEvents.h"
 #include "Events/MetricSystem.h"
 #include "game_flow.h"
 #include "hotseat_result.h"

@@ -3,6 +3,7 @@
 // table's texts, the ball tracker, the achievement warning, the glow's
 // settings and the display's size changes.
 #include "Events/Telemetry/TelemetryCatalogue.h"
+#include "Events/Vocabulary/TableEvents.h"
 #include "Process/FriendsLBData.h"
 #include "achievement_handler.h"
 #include "CFrond/WYN/Balls/BallTracker.h"

@@ -1,11 +1,13 @@
 #include "table_info_holder.h"
 
+#include "Events/Vocabulary/ProfileEvents.h"
 #include <sys/stat.h>
 
 #include <utility>
 #include <climits>
 
 #include "applet.h"
+#include "Events/Vocabulary/ProfileEvents.h"
 #include "Game/TOVGame.h"
 #include "data_folders.h"
 #include "preview_table_info.h"

@@ -1,5 +1,6 @@
 #include "Game/TOVGame.h"
 
+#include "Events/Vocabulary/ProfileEvents.h"
 #include "Process/PlatformLib/CallObserver.h"
 #include "base/embeddedstring.h"
 #include "base/format.h"

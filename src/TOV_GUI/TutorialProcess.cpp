@@ -1,6 +1,7 @@
 #include "TOV_GUI/TutorialProcess.h"
 
 #include "GUI/GUI.h"
+#include "Events/Vocabulary/SessionEvents.h"
 #include "Game/TOVGame.h"
 #include "Process/QanGameServer/Config/QGSOnlineConfigBase.h"
 #include "TOV_GUI/GUIHelpers.h"

@@ -1,6 +1,7 @@
 #include "TOV_GUI/Screens/ZIR2/BookScreen.h"
 
 #include "GUI/Components/BasicGUIComponent.h"
+#include "Events/Vocabulary/TableContentEvents.h"
 #include "GUI/Components/GUIScrollBar.h"
 #include "GUI/Components/LabelComponents.h"
 #include "GUI/Components/ScrollableTextComponent.h"
