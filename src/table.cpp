@@ -15,7 +15,7 @@
 #include "game_flow.h"
 #include "CFrond/WYN/light.h"
 #include "sfx_manager.h"
-#include "user_profile.h"
+#include "table_profile.h"
 #include "base/embeddedstring.h"
 #include "base/filesystem.h"
 #include "base/format.h"
@@ -570,9 +570,9 @@ void Table::setGravity(const Qv::PureString& name)
 
 Qv::u32 Table::arcadeFxFlags() const
 {
-    const UserProfile& profile = userProfile;
-    Qv::u32 flags = profile.ballTrailEnabled() ? 3u : 0u;
-    if (profile.popupScore() > 0)
+    const sArcadeFXValues fx = TableProfile::Get().ArcadeFX();
+    Qv::u32 flags = fx.ballTrailEnabled ? 3u : 0u;
+    if (fx.popupScore > 0)
         flags |= 4u;
     return flags;
 }

@@ -1,21 +1,20 @@
 #include "table_info_holder.h"
 
-#include "Events/Vocabulary/ProfileEvents.h"
 #include <sys/stat.h>
 
 #include <utility>
 #include <climits>
 
 #include "applet.h"
-#include "Events/Vocabulary/ProfileEvents.h"
 #include "Game/TOVGame.h"
 #include "data_folders.h"
 #include "preview_table_info.h"
 #include "table_path.h"
 #include "string_table.h"
-#include "user_profile.h"
+#include "table_profile.h"
 #include "base/delegate.h"
 #include "base/format.h"
+#include "base/log.h"
 #include "base/stringzeroterminator.h"
 
 cTableInfoHolder gTableInfoHolder;
@@ -53,11 +52,6 @@ bool isFile(const Qv::PureString& path)
     return ::stat(name.get(), &information) == 0 && S_ISREG(information.st_mode);
 }
 
-// The profile's node of a table.
-sTableNodeBase& profileNode(Qv::s32 contextId)
-{
-    return userProfile.tableNodeAlt(contextId);
-}
 
 } // namespace
 
@@ -212,7 +206,7 @@ void cTableInfoBase::CheckDefaulSelectedSkin()
     if (!IsBaseTable() || defaultSkinChosen)
         return;
     for (cTableInfoBase* skin : skins)
-        if (profileNode(skin->contextId).flags & sTableNodeBase::kDefaultSkinFlag) {
+        if (TableProfile::Get().IsDefaultSkin(skin->contextId)) {
             activeSkin = Qv::s8(skin->contextId);
             defaultSkin = activeSkin;
             defaultSkinChosen = true;
@@ -458,13 +452,14 @@ void cTableInfoBase::SetActiveSkin(Qv::s32 skinContextId)
         isSkin = isSkin || skin->contextId == skinContextId;
     if (!isSkin)
         return;
+    TableProfile& profile = TableProfile::Get();
     if (defaultSkin != -1)
-        profileNode(defaultSkin).flags &= ~Qv::u32(sTableNodeBase::kDefaultSkinFlag);
-    profileNode(skinContextId).flags |= sTableNodeBase::kDefaultSkinFlag;
+        profile.SetDefaultSkin(defaultSkin, false);
+    profile.SetDefaultSkin(skinContextId, true);
     activeSkin = Qv::s8(skinContextId);
     defaultSkin = activeSkin;
     defaultSkinChosen = true;
-    userProfile.write();
+    profile.RequestSave();
 }
 
 const TableInfo* cTableInfoBase::GetTableInfo(Qv::s32 minimumState) const
@@ -493,7 +488,13 @@ const TableInfo* cTableInfoBase::GetTableInfo(Qv::s32 minimumState) const
 
 namespace {
 cRemoteTableSource* s_remoteSource = nullptr;
+void (*s_changeReport)() = nullptr;
 } // namespace
+
+void cTableInfoHolder::SetChangeReport(void (*report)())
+{
+    s_changeReport = report;
+}
 
 void cTableInfoHolder::SetRemoteSource(cRemoteTableSource* source)
 {
@@ -517,7 +518,7 @@ void cTableInfoHolder::Init()
         AddDataSource(info);
     for (Qv::SharedPointer<cTableInfoBase>& entry : entries)
         CheckSkins(*entry);
-    userProfile.SetDefaultLocalHighscores();
+    TableProfile::Get().FillDefaultLocalHighScores();
     OnVOZStampEvent();
 }
 
@@ -539,7 +540,7 @@ void cTableInfoHolder::mergeCatalogue()
             entry->InvalidateTableInfoSource();
     for (Qv::SharedPointer<cTableInfoBase>& entry : entries)
         CheckSkins(*entry);
-    userProfile.SetDefaultLocalHighscores();
+    TableProfile::Get().FillDefaultLocalHighScores();
     OnTablesChanged();
 }
 
@@ -561,7 +562,8 @@ void cTableInfoHolder::OnTablesChanged()
     sortByGuiIndex(entries, [](const Qv::SharedPointer<cTableInfoBase>& e) { return e.get(); });
     ++changeCount;
     tablesChanged.Trigger();
-    cTablesChangedEvent().Trigger();
+    if (s_changeReport)
+        s_changeReport();
 }
 
 void cTableInfoHolder::OnProfileLoaded()
@@ -736,7 +738,7 @@ void cTableInfoHolder::CheckSkins(cTableInfoBase& entry)
     for (cTableInfoBase* skin : entry.skins) {
         if (skin->state > entry.state)
             entry.state = skin->state;
-        profileNode(skin->contextId).skinOfTable = Qv::s8(entry.contextId);
+        TableProfile::Get().SetSkinOfTable(skin->contextId, entry.contextId);
         if (skin->state == cTableInfoBase::kInstalled)
             ++installedSkins;
     }
@@ -745,9 +747,9 @@ void cTableInfoHolder::CheckSkins(cTableInfoBase& entry)
     if (entry.skins.getCount() > 0 && entry.activeSkin == -1)
         entry.activeSkin = Qv::s8(entry.skins[0]->contextId);
     if (entry.contextId <= 127) {
-        sTableNodeBase& node = profileNode(entry.contextId);
-        if (installedSkins > node.installedSkins)
-            node.installedSkins = Qv::u8(installedSkins);
+        TableProfile& profile = TableProfile::Get();
+        if (installedSkins > profile.InstalledSkins(entry.contextId))
+            profile.SetInstalledSkins(entry.contextId, installedSkins);
     }
     if (entry.state != oldState && entry.hasLocalData)
         showIcon(entry.icon, entry.state == cTableInfoBase::kInstalled ? entry.local.iconUnlocked.get()

@@ -185,6 +185,9 @@ public:
     // owned. Takes effect at the next Init.
     static void SetRemoteSource(cRemoteTableSource* source);
     static cRemoteTableSource& GetRemoteSource();
+    // Told after the tables changed, once their handlers have heard of it:
+    // the game's event of the change, which the shell fires (none without it).
+    static void SetChangeReport(void (*report)());
 
     // The start-up merge of every record of tableInfo and every preview.
     void Init();

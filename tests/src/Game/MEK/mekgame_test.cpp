@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Events/Vocabulary/TableEvents.h"
 #include "Game/MEK/MEKGame.h"
 #include "Process/MEK/KOROnlineConfig.h"
 #include "Process/MEK/MEKAwardBuyInTokenProcess.h"

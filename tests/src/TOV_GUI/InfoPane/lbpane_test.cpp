@@ -16,6 +16,7 @@
 #include "Process/FriendsLBInfoHolder.h"
 #include "Process/PlatformLib/Net/ScoreboardCache.h"
 #include "Process/Facebook/Session/FacebookHandler.h"
+#include "Events/Vocabulary/TableEvents.h"
 #include "Game/TOVGame.h"
 #include "TOV_GUI/InfoPane/GetHighScoresProcess.h"
 #include "support/callrecord.h"
