@@ -27,7 +27,7 @@ namespace {
 const float kWhite[3] = {1.0f, 1.0f, 1.0f};
 
 // The handle shows the icon (null: none) from now on.
-void showIcon(cGUIQVTexture& handle, Qv::Texture* texture)
+void showIcon(cTablePicture& handle, Qv::Texture* texture)
 {
     handle.CreateRef(dynamic_cast<Qv::PlaneTexture*>(texture));
 }

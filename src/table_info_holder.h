@@ -7,11 +7,11 @@
 // category and purchase group, icons, and the skins of a base table.
 // Main thread only.
 #include "Process/PlatformLib/Event.h"
-#include "GUI/GUIQVTexture.h"
 #include "render/texture.h"
 #include "base/dynamicarray.h"
 #include "base/sharedobject.h"
 #include "table_info.h"
+#include "table_picture.h"
 
 class cPreviewTableInfo;
 struct sOfferID;
@@ -127,8 +127,8 @@ public:
     Qv::s32 leaderboardIdWeekly = -1;
     Qv::s32 leaderboardIdMulti = -1;
     Qv::s32 leaderboardIdExtra = -1;
-    cGUIQVTexture icon;
-    cGUIQVTexture iconUnlocked;
+    cTablePicture icon;
+    cTablePicture iconUnlocked;
     TableInfo local;
     const cPreviewTableInfo* preview = nullptr;
     Qv::s8 purchaseGroup = -1;
