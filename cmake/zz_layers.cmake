@@ -34,7 +34,15 @@ zz_layer(7 sfx_manager)
 # The application object and the string tables of the shell, which the
 # table's libraries read (game-data path, languages, device class, texts).
 zz_layer(15 app_base)
-zz_layer(9 table_catalogue dotmatrix table_controls frond_wyn table_scene logic_host table_flow program_run)
+# The table's libraries, each over those it plays through: the catalogue;
+# the display's device and the input; the elements; the scene; the logic
+# host over the scene it owns; the flow object and the program's own run.
+zz_layer(9 table_catalogue)
+zz_layer(9 dotmatrix table_controls)
+zz_layer(9 frond_wyn)
+zz_layer(9 table_scene)
+zz_layer(9 logic_host)
+zz_layer(9 table_flow program_run)
 # The game's event classes, fired from the application shell up; the metric
 # system and its listeners stay at the top.
 zz_layer(28 metric_events)

@@ -7,6 +7,8 @@
 #include "base/log.h"
 #include "shell_log.h"
 
+int applePlatform = 0;
+
 int totalMemoryFrom(int result, unsigned long totalRam, unsigned int memUnit)
 {
     if (result != 0 || memUnit == 0) {

@@ -1,6 +1,5 @@
 #include "game_flow.h"
 
-#include "Events/Vocabulary/SessionEvents.h"
 #include "display_manager.h"
 #include "base/filesystem.h"
 #include "render/glslmanager.h"

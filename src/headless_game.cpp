@@ -14,13 +14,13 @@
 #include "CFrond/WYN/Host/InitialsConsole.h"
 #include "CFrond/WYN/WYN.h"
 #include "CFrond/WYN3/Challenge.h"
-#include "TOV_GUI/GUIMsgBoxHandler.h"
 #include "Physics/ball.h"
 #include "Physics/collidable.h"
 #include "Physics/flipper.h"
 #include "_linux/input/desktopinput.h"
 #include "CFrond/WYN/Input/controller.h"
 #include "play_table.h"
+#include "play_table_reports.h"
 
 namespace {
 // The initials typed, repeated for an entry that wants more letters.
@@ -301,7 +301,7 @@ bool HeadlessGame::answerBox(float seconds)
         key(SDLK_RETURN, false);
         m_confirmDown = false;
     }
-    if (!cGUIMsgBoxHandler::IsAnyActive()) {
+    if (!anyTableMessageBoxActive()) {
         m_boxSince = -1.0f;
         return false;
     }

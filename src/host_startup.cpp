@@ -6,14 +6,12 @@
 #include <string>
 
 #include "string_table.h"
-#include "user_profile.h"
 #include "_linux/libraryfolder.h"
 #include "base/stdstring.h"
 #include "base/systemargs.h"
 #include "base/utf8util.h"
 #include "table_info.h"
-#include "table_info_holder.h"
-#include "sfx_manager.h"
+#include "table_profile.h"
 
 namespace {
 
@@ -60,16 +58,9 @@ void startTableHost()
     Qv::setLibraryFolder(Qv::PureString(folder.c_str()));
     initializeTableInfo();
     refreshFsTableInfo();
-    userProfile.SetDefaultLocalHighscores();
-    UserProfileServices services;
-    services.onProfileLoaded = [] { gTableInfoHolder.OnProfileLoaded(); };
-    services.getVolume = [](int type) { return sfxManager.getVolume(type); };
-    services.setVolume = [](int type, float level) { sfxManager.setVolume(type, level); };
-    services.tableFamily = [](int contextId) {
-        const Qv::SharedPointer<cTableInfoBase> entry = gTableInfoHolder.FindTableInfoPtrByContextID(contextId);
-        return entry && entry->parent ? int(entry->parent->contextId) : contextId;
-    };
-    setUserProfileServices(services);
+    TableProfile& profile = TableProfile::Get();
+    profile.FillDefaultLocalHighScores();
+    profile.HostStarted();
 }
 
 void printTableCatalogue(FILE* out)
@@ -94,8 +85,7 @@ void printTableCatalogue(FILE* out)
 void stopTableHost()
 {
     // A pending change is saved, and the save runs to its end.
-    userProfile.finishWriting();
-    setUserProfileServices(UserProfileServices());
+    TableProfile::Get().HostStopping();
     eraseTableInfo(fsTableInfo);
     eraseTableInfo(tableInfo);
     StringTable::destroyInstance();

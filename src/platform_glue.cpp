@@ -21,8 +21,6 @@
 #include "shell_log.h"
 #include "view_controllers.h"
 
-int applePlatform = 0;
-
 extern char** environ;
 
 cTOVNationList gNationList;

@@ -13,9 +13,7 @@
 
 // --- device and folders
 
-// The device class the launch decides: 0 a tablet, 1 any other device (0
-// on the desktop). Main thread.
-extern int applePlatform;
+// The device class (applePlatform) is device_query.h's.
 
 // GetTotalMemory, totalMemoryFrom and getDeviceUID are device_query.h's.
 

@@ -5,22 +5,18 @@
 
 #include "CFrond/WYN/ElementHost.h"
 #include "CFrond/WYN/WYN.h"
-#include "Events/Vocabulary/TableEvents.h"
-#include "Events/MetricSystem.h"
-#include "Events/Vocabulary/TableEvents.h"
 #include "game_flow.h"
 #include "hotseat_result.h"
-#include "achievement_handler.h"
 #include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"
 #include "Process/PlatformLib/CallObserver.h"
-#include "user_profile.h"
+#include "play_table_reports.h"
+#include "table_profile.h"
 #include "base/embeddedstring.h"
 #include "base/format.h"
 #include "base/inputstream.h"
 #include "base/memoryinputstream.h"
 #include "base/outputstream.h"
 #include "CFrond/WYN/Input/controller.h"
-#include "game_center.h"
 #include "table_hud_layout.h"
 #include "table_info.h"
 #include "table_stream.h"
@@ -29,8 +25,8 @@ PlayTable::PlayTable(TableInfo* info, int gameType) : Table(info, gameType), buy
 
 PlayTable::~PlayTable()
 {
-    if (factoryWarning)
-        factoryWarning->Invalidate(false);
+    if (factoryWarning && playTableReports().forgetMessageBox)
+        playTableReports().forgetMessageBox(*factoryWarning);
     delete buyIn;
 }
 
@@ -149,22 +145,21 @@ void PlayTable::resetCompetitions()
 
 bool PlayTable::hasProfileNode() const
 {
-    return m_tableInfo && m_tableInfo->contextId >= 0 && m_tableInfo->contextId < UserProfile::kTableNodes;
+    return m_tableInfo && TableProfile::Get().HasTableNode(m_tableInfo->contextId);
 }
 
 RCOReference<DataBuffer> PlayTable::permanentStorage() const
 {
     if (!hasProfileNode())
         return RCOReference<DataBuffer>();
-    return userProfile.tableNodeAlt(m_tableInfo->contextId).data;
+    return TableProfile::Get().StoredData(m_tableInfo->contextId);
 }
 
 bool PlayTable::setPermanentStorage(const RCOReference<DataBuffer>& buffer)
 {
     if (!hasProfileNode())
         return false;
-    userProfile.tableNodeAlt(m_tableInfo->contextId).data = buffer;
-    return true;
+    return TableProfile::Get().SetStoredData(m_tableInfo->contextId, buffer);
 }
 
 bool PlayTable::isCameraViewChangeOk() const
@@ -191,12 +186,12 @@ void PlayTable::stepHudLayout()
     if (!input || (input->layoutX == 0 && input->layoutY == 0) || cTablePauseMenuInterface::Get().IsTablePaused() ||
         countdown >= 0 || m_operatorMenuMode != 0)
         return;
-    UserProfile& profile = userProfile;
+    TableProfile& profile = TableProfile::Get();
     TableHudLayout layout;
-    layout.set(static_cast<Qv::u16>(profile.tableHudLayout()));
+    layout.set(static_cast<Qv::u16>(profile.TableHudLayout()));
     layout.layoutType = wrapStep(layout.layoutType, input->layoutX, 4);
     layout.dmdSize = wrapStep(layout.dmdSize, input->layoutY, 3);
-    profile.setTableHudLayout(layout.get());
+    profile.SetTableHudLayout(layout.get());
 }
 
 PlayTable::FrameDecision PlayTable::decideFrame()
@@ -207,7 +202,7 @@ PlayTable::FrameDecision PlayTable::decideFrame()
     if (gameStarted && host)
         gameScore = host->GetScore();
     if ((s_frameCounter++ & 63u) == 0 && TableGame::gameType == 0 && !gameOver &&
-        userProfile.competitionNotifyEnabled()) {
+        TableProfile::Get().ArcadeFX().competitionNotifyEnabled) {
         if (gameStarted)
             m_competitionHandler->Update(gameScore);
         SetCompetitionInfo();
@@ -224,7 +219,7 @@ PlayTable::FrameDecision PlayTable::decideFrame()
     pauseMenuWasActive = menuActive;
     if (pauseKeyHeldOver && (!input || (input->buttons & Controller::pauseButtonBit) == 0))
         pauseKeyHeldOver = false;
-    const bool boxCounts = cGUIMsgBoxHandler::IsAnyActive() && (!gameOver || m_isMultiplayGame);
+    const bool boxCounts = anyTableMessageBoxActive() && (!gameOver || m_isMultiplayGame);
     if (!boxCounts)
         msgBoxSeen = false;
     if (boxCounts) {
@@ -344,7 +339,8 @@ void PlayTable::gameBegin_(bool newGame)
     playedTime = 0.0f;
     if (m_multiplayer)
         m_multiplayer->OnGameStarted();
-    cZoruzozGameStartedEvent().Trigger();
+    if (playTableReports().gameStarted)
+        playTableReports().gameStarted();
 }
 
 Qv::String PlayTable::calculateMetricValue(Qv::s64 value, Qv::s64 low, Qv::s64 high)
@@ -377,10 +373,12 @@ void PlayTable::gameEnd(Qv::s64 score, Qv::s64 bestOneMinute, Qv::s64 scoreSpeed
                                       calculateMetricValue(scoreSpeed, 0, 10)};
         const Qv::PureString keys[3] = {"Score", "Time", "ScoreSpeed"};
         const Qv::PureString views[3] = {values[0], values[1], values[2]};
-        MetricSystem::AddMetricEvent(event, 3, keys, views);
-        cZoruzozSingleGameEndEvent(score, playTime, scoreSpeed, bestOneMinute, buyIn && buyIn->IsExtraBallPurchased(),
-                                   legalState)
-            .Trigger();
+        const PlayTableReports& reports = playTableReports();
+        if (reports.metricEvent)
+            reports.metricEvent(event, 3, keys, views);
+        if (reports.singleGameEnded)
+            reports.singleGameEnded(score, playTime, scoreSpeed, bestOneMinute,
+                                    buyIn && buyIn->IsExtraBallPurchased(), legalState);
     }
     // Only a fully legal game (legal state 0) counts for the meta game.
     if (m_multiplayer)
@@ -389,7 +387,8 @@ void PlayTable::gameEnd(Qv::s64 score, Qv::s64 bestOneMinute, Qv::s64 scoreSpeed
     gameOver = true;
     resetCompetitions();
     cTablePauseMenuInterface::Get().ResetNotify();
-    cZoruzozContentProgressEvent().Trigger();
+    if (playTableReports().contentProgressed)
+        playTableReports().contentProgressed();
     playedTime = 0.0f;
 }
 
@@ -416,8 +415,11 @@ void PlayTable::endHotseatGame(int players, Qv::u64 s1, Qv::u64 s2, Qv::u64 s3, 
         result->Show();
     }
     gameOver = true;
-    MetricSystem::AddMetricEvent("Local Hotseat GameEnd");
-    cZoruzozLocalHSGameEndEvent().Trigger();
+    const PlayTableReports& reports = playTableReports();
+    if (reports.metricEvent)
+        reports.metricEvent(Qv::PureString("Local Hotseat GameEnd"), 0, nullptr, nullptr);
+    if (reports.hotSeatGameEnded)
+        reports.hotSeatGameEnded();
 }
 
 void PlayTable::invalidateGame(int reason)
@@ -437,7 +439,7 @@ void PlayTable::invalidateGame(int reason)
 void PlayTable::ResetLocalHighScore()
 {
     if (hasProfileNode())
-        userProfile.tableNode(m_tableInfo->contextId).ResetLocalHighscores(m_tableInfo->contextId);
+        TableProfile::Get().ResetLocalHighScores(m_tableInfo->contextId);
 }
 
 void PlayTable::achievementEarned(int index)
@@ -459,12 +461,8 @@ void PlayTable::achievementEarned(int index)
         return;
     // The desktop keeps its unlocks in the achievement service itself; a
     // signed-in game centre hears of them too.
-    cZoruzozAchievementHandler& achievements = cZoruzozAchievementHandler::Get();
-    if (achievements.IsAchivementUnlocked(id))
+    if (!playTableReports().unlockAchievement || !playTableReports().unlockAchievement(id))
         return;
-    achievements.SetUnlocked(id);
-    if (GameCenter::IsAuthenticated())
-        GameCenter::unlockAchievement(id);
     if (host && host->controller)
         host->controller->StopVibration();
     playAchievementAnimation(index);
@@ -479,15 +477,13 @@ void PlayTable::ActivateFactorySettingsWarningWindow()
         return;
     }
     factoryWarningDeferred = false;
-    factoryWarning = new cGUIMsgBoxProcess(Qv::PureString("NOT_FACTORY_SETTINGS_POPUP"), 4, 1, 0);
-    factoryWarning->AddFunction(Qv::PureString("MBOK"), 0);
-    factoryWarning->AddFunction(
-        Qv::PureString("OPERATOR_MENU"), 1,
-        cGUIMsgBoxProcess::Function::create<PlayTable, &PlayTable::OnOperatorMenuChosen>(this));
+    if (playTableReports().showFactorySettingsWarning)
+        factoryWarning = playTableReports().showFactorySettingsWarning(
+            Qv::Delegate<void()>::create<PlayTable, &PlayTable::OnOperatorMenuChosen>(this));
     factoryWarningAllowed = false;
 }
 
-void PlayTable::OnOperatorMenuChosen(cGUIMsgBoxProcess*)
+void PlayTable::OnOperatorMenuChosen()
 {
     factoryWarning = nullptr;
     if (host)
@@ -528,7 +524,8 @@ void PlayTable::SetCompetitionInfo()
         m_competitionHandler->GetNotice(true, gameScore, top, bottom);
         setCompetitionNotify(top, bottom);
         if (passed->kind == 0)
-            cBeatOwnHighscoreEvent().Trigger();
+            if (playTableReports().ownBestBeaten)
+                playTableReports().ownBestBeaten();
         m_competitionHandler->ClearSelection();
         return;
     }
@@ -545,7 +542,9 @@ void PlayTable::SendMetricEvent(const Qv::PureString& a, const Qv::PureString& b
     // its text, so the list does not end at it.
     const Qv::PureString first = a.chars() ? a : Qv::PureString("");
     const Qv::PureString second = b.chars() ? b : Qv::PureString("");
-    cWYNGameplayEvent("FrondEvent", first, second, Qv::PureString(), Qv::PureString()).Trigger();
+    if (playTableReports().gameplayEvent)
+        playTableReports().gameplayEvent(Qv::PureString("FrondEvent"), first, second, Qv::PureString(),
+                                         Qv::PureString());
 }
 
 void PlayTable::SendMetricEvent(FRTarget* object)
@@ -555,9 +554,9 @@ void PlayTable::SendMetricEvent(FRTarget* object)
         return;
     // An empty parameter is passed without text: the list ends at it.
     auto param = [](const FRStr& text) { return text.IsEmpty() ? Qv::PureString() : text.View(); };
-    cWYNGameplayEvent(event->EventName.View(), param(event->Parameter1), param(event->Parameter2),
-                      param(event->Parameter3), param(event->Parameter4))
-        .Trigger();
+    if (playTableReports().gameplayEvent)
+        playTableReports().gameplayEvent(event->EventName.View(), param(event->Parameter1), param(event->Parameter2),
+                                         param(event->Parameter3), param(event->Parameter4));
 }
 
 OnlineConfigValue PlayTable::GetOnlineConfigValue(const Qv::PureString& name)

@@ -15,7 +15,7 @@
 #include "CFrond/Common/DataBuffer.h"
 #include "CFrond/WYN/OnlineConfig.h"
 #include "Game/TOVGame.h"
-#include "TOV_GUI/GUIMsgBoxProcess.h"
+#include "Process/PlatformLib/Process.h"
 #include "table.h"
 #include "table_pause_menu.h"
 #include "base/qvstring.h"
@@ -114,7 +114,7 @@ public:
     void resetCompetitions();
     Qv::s32 stateTailBytes() const override;
     // The factory warning's "OPERATOR_MENU" button: the host's operator menu.
-    void OnOperatorMenuChosen(cGUIMsgBoxProcess* box);
+    void OnOperatorMenuChosen();
     void SendMetricEvent(const Qv::PureString& a, const Qv::PureString& b);
     // A "MetricEventNG" object's event ("EventName") with its four
     // parameters; any other object sends nothing.
@@ -142,7 +142,7 @@ public:
     bool factoryWarningDeferred = false;
     // The factory warning's box while it runs; the table lets it go with
     // itself, so that a late answer calls nothing.
-    PlatformLib::PPtr<cGUIMsgBoxProcess> factoryWarning;
+    PlatformLib::PPtr<PlatformLib::Process> factoryWarning;
     Qv::s32 scoreThreshold = 2000000;
     float playedTime = 0.0f;
     bool pauseRequest = false;

@@ -150,10 +150,10 @@ bool isPlainResourceName(const Qv::PureString& name)
     return isPlainTableFileName(name.sub(0, bar)) && isPlainTableFileName(name.sub(bar + 1));
 }
 
-bool bindNamedTexture(cGUIQVTexture& texture, const Qv::PureString& name, Qv::FileSystem* fileSystem,
-                      const Qv::PureString& record)
+bool namedTexture(const Qv::PureString& name, Qv::FileSystem* fileSystem, const Qv::PureString& record,
+                  Qv::PlaneTexture*& texture)
 {
-    texture.Destroy();
+    texture = nullptr;
     if (name.isEmpty())
         return false;
     if (!isPlainResourceName(name)) {
@@ -162,7 +162,7 @@ bool bindNamedTexture(cGUIQVTexture& texture, const Qv::PureString& name, Qv::Fi
     }
     const Qv::s32 slot = Qv::bitmapRepository.findTexture(name);
     if (slot >= 0 && Qv::bitmapRepository.texture(slot)) {
-        texture.CreateRef(dynamic_cast<Qv::PlaneTexture*>(Qv::bitmapRepository.texture(slot)));
+        texture = dynamic_cast<Qv::PlaneTexture*>(Qv::bitmapRepository.texture(slot));
         return true;
     }
     Qv::FileSystem* source = nullptr;
@@ -195,7 +195,7 @@ bool bindNamedTexture(cGUIQVTexture& texture, const Qv::PureString& name, Qv::Fi
     }
     loaded->setName(name);
     Qv::bitmapRepository.add(*loaded, true);
-    texture.CreateRef(loaded);
+    texture = loaded;
     return true;
 }
 

@@ -5,12 +5,12 @@
 // a tournament (cTournamentInfo). Configuration files create them by class
 // name; the serializer fills their properties by the names below.
 #include "GUI/RTISystem/ClassRTI.h"
-#include "GUI/GUIQVTexture.h"
 #include "base/dynamicarray.h"
 #include "base/embeddedstring.h"
 #include "base/purestring.h"
 #include "base/qvstring.h"
 #include "base/qvtypes.h"
+#include "table_picture.h"
 
 namespace Qv {
 class FileSystem;
@@ -114,8 +114,8 @@ public:
     int GroupID = -1;
     int GUIIndex = -1;
     int GuiCategory = -1;
-    cGUIQVTexture IconTexture;
-    cGUIQVTexture IconTextureUnlocked;
+    cTablePicture IconTexture;
+    cTablePicture IconTextureUnlocked;
     Qv::String PackBackgroundTexture;
     Qv::String PackTrailerTexture;
     Qv::String NameKey;
@@ -204,18 +204,30 @@ public:
     cDate* To = nullptr;
 };
 
-// Binds a GUI texture to the texture of a name taken from outside data: the
-// bitmap repository's texture of that name, else the file of that name in
-// the given file system (may be null), else the applet's game-data path
-// followed by the name in the engine file system. A loaded texture is named
-// after the name and added to the repository. A name that is not a plain
-// file name, or a "package|member" name whose sides are not, counts as
-// missing (one log line naming the record). The file is read whole and
-// checked against its bytes: a picture that is cut or that a loader would
-// stop on is refused (one log line), never loaded. False when nothing was
-// bound.
-bool bindNamedTexture(cGUIQVTexture& texture, const Qv::PureString& name, Qv::FileSystem* fileSystem,
-                      const Qv::PureString& record);
+// The texture of a name taken from outside data: the bitmap repository's
+// texture of that name, else the file of that name in the given file system
+// (may be null), else the applet's game-data path followed by the name in
+// the engine file system. A loaded texture is named after the name and added
+// to the repository. A name that is not a plain file name, or a
+// "package|member" name whose sides are not, counts as missing (one log line
+// naming the record). The file is read whole and checked against its bytes:
+// a picture that is cut or that a loader would stop on is refused (one log
+// line), never loaded. False when there is none.
+bool namedTexture(const Qv::PureString& name, Qv::FileSystem* fileSystem, const Qv::PureString& record,
+                  Qv::PlaneTexture*& texture);
+// Binds a picture (a catalogue picture or a GUI texture handle) to the
+// texture of that name; false when nothing was bound.
+template<class Picture>
+bool bindNamedTexture(Picture& texture, const Qv::PureString& name, Qv::FileSystem* fileSystem,
+                      const Qv::PureString& record)
+{
+    texture.Destroy();
+    Qv::PlaneTexture* bound = nullptr;
+    if (!namedTexture(name, fileSystem, record, bound))
+        return false;
+    texture.CreateRef(bound);
+    return true;
+}
 // Whether a name from outside data may name a file: plain, or "package|member"
 // with both sides plain.
 bool isPlainResourceName(const Qv::PureString& name);

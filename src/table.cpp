@@ -15,7 +15,7 @@
 #include "game_flow.h"
 #include "CFrond/WYN/light.h"
 #include "sfx_manager.h"
-#include "user_profile.h"
+#include "table_profile.h"
 #include "base/embeddedstring.h"
 #include "base/filesystem.h"
 #include "base/format.h"
@@ -164,7 +164,7 @@ void Table::addToLoadRepository(const Qv::PureString& modelFile, const Qv::PureS
         name.format("%1meta/achievement_%2.qvt", m_tableInfo->rootPath, Qv::fs32(n, 2, Qv::FormatPad::zero));
         if (Qv::fileSystem->eexists(name) != 0)
             break;
-        if (!m_achievementTextures[n].Create(name, true))
+        if (!m_achievementPictures->Load(n, name))
             break;
         m_achievementCount = n + 1;
     }
@@ -570,9 +570,9 @@ void Table::setGravity(const Qv::PureString& name)
 
 Qv::u32 Table::arcadeFxFlags() const
 {
-    const UserProfile& profile = userProfile;
-    Qv::u32 flags = profile.ballTrailEnabled() ? 3u : 0u;
-    if (profile.popupScore() > 0)
+    const sArcadeFXValues fx = TableProfile::Get().ArcadeFX();
+    Qv::u32 flags = fx.ballTrailEnabled ? 3u : 0u;
+    if (fx.popupScore > 0)
         flags |= 4u;
     return flags;
 }
@@ -752,13 +752,10 @@ void Table::initialize()
 void Table::postInitialize(bool)
 {
     for (int i = 0; i < m_achievementCount; ++i)
-        m_achievementTextures[i].Upload();
+        m_achievementPictures->Upload(i);
     const int shown = m_achievementCount < m_trophyPlanes.getCount() ? m_achievementCount : m_trophyPlanes.getCount();
     for (int i = 0; i < shown; ++i)
-        if (cGUIQVTexture::TakesTexture(m_trophyPlanes[i], 0)) {
-            m_trophyTextures[i].CreateRef(m_trophyPlanes[i], 0);
-            m_achievementTextures[i].SetPlane(m_trophyPlanes[i], 0);
-        }
+        m_achievementPictures->Show(i, m_trophyPlanes[i]);
 
     writePlayfieldCorners(m_model);
     static const char* const displayMaterials[3] = {"pf_dotmatrix_01", "pf_dotmatrix_02", "pf_dotmatrix_03"};
@@ -789,10 +786,6 @@ void Table::shutdown()
         }
     sfxManager.setZoruzozPitch(1.0f);
     for (int i = 0; i < m_trophyPlanes.getCount() && i < kMaxAchievements; ++i)
-        if (m_trophyTextures[i].GetTexture() && cGUIQVTexture::TakesTexture(m_trophyPlanes[i], 0)) {
-            m_trophyTextures[i].SetPlane(m_trophyPlanes[i], 0);
-            m_trophyTextures[i].Destroy();
-        }
-    for (cGUIQVTexture& picture : m_achievementTextures)
-        picture.Destroy();
+        m_achievementPictures->Restore(i, m_trophyPlanes[i]);
+    m_achievementPictures->Release();
 }

@@ -30,7 +30,7 @@
 #include "Physics/Emitters/emitterdriver.h"
 #include "Physics/ballbinding.h"
 #include "Physics/scene.h"
-#include "GUI/GUIQVTexture.h"
+#include "table_trophies.h"
 #include "Game/MetaGame.h"
 #include "viewport_definition.h"
 #include "CFrond/WYN/animation_player.h"
@@ -346,8 +346,8 @@ public:
     Qv::u32 m_reportedAchievements = 0;
     Qv::DynamicArray<Qv::Fp::Space*> m_trophyNodes;
     Qv::DynamicArray<Qv::Fp::Space*> m_trophyPlanes;
-    cGUIQVTexture m_trophyTextures[kMaxAchievements];
-    cGUIQVTexture m_achievementTextures[kMaxAchievements];
+    // The achievement pictures and the trophy planes' own textures.
+    std::unique_ptr<TableTrophyPictures> m_achievementPictures = TableTrophyPictures::Make(kMaxAchievements);
     int m_achievementCount = 0;
     CompetitionHandler* m_competitionHandler;
     CompetitionScoreCounter* m_competitionScoreCounter;

@@ -2,7 +2,6 @@
 // session's start (achievements, friends' scores, the start event), the
 // table's texts, the ball tracker, the achievement warning, the glow's
 // settings and the display's size changes.
-#include "Events/Vocabulary/TableEvents.h"
 #include "Events/Telemetry/TelemetryCatalogue.h"
 #include "CFrond/WYN/Balls/BallTracker.h"
 #include "display_manager.h"

@@ -16,7 +16,7 @@
 #include "_linux/libraryfolder.h"
 #include "sfx_manager.h"
 #include "string_table.h"
-#include "user_profile.h"
+#include "table_profile.h"
 #include "base/filesystem.h"
 #include "base/format.h"
 #include "base/inputstream.h"
@@ -318,21 +318,6 @@ void loadIcons(TableInfo& info, Qv::FileSystem& fileSystem)
     if (loadTexture(iconName, Qv::PureString(), info.icon, fileSystem))
         loadTexture(iconName, Qv::PureString(), info.iconUnlocked, fileSystem);
     info.iconsLoaded = true;
-}
-
-// The catalogue's "highScore=" lines of a table for the profile's lists.
-int defaultHighScoresOf(int contextId, Qv::String* names, Qv::s64* scores, int max)
-{
-    const Qv::s32 index = findTableInfoByContextId(contextId);
-    if (index < 0)
-        return -1;
-    const TableInfo& info = tableInfo[index];
-    int n = 0;
-    for (; n < info.defaultHighScores.count && n < max; ++n) {
-        names[n] = info.highScoreName(n);
-        scores[n] = info.defaultHighScores.entries[n].score;
-    }
-    return n;
 }
 
 // Reads a description file into the record; false, with one log line, when
@@ -705,7 +690,7 @@ void initializeTableInfo()
     eraseTableInfo(tableInfo);
     tableInfoStamp = 0;
     gReadCinderTableInfo = false;
-    setDefaultHighScoresSource(&defaultHighScoresOf);
+    TableProfile::Get().CatalogueStarted();
 }
 
 void refreshFsTableInfo()

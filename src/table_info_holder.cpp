@@ -13,7 +13,7 @@
 #include "preview_table_info.h"
 #include "table_path.h"
 #include "string_table.h"
-#include "user_profile.h"
+#include "table_profile.h"
 #include "base/delegate.h"
 #include "base/format.h"
 #include "base/log.h"
@@ -29,7 +29,7 @@ namespace {
 const float kWhite[3] = {1.0f, 1.0f, 1.0f};
 
 // The handle shows the icon (null: none) from now on.
-void showIcon(cGUIQVTexture& handle, Qv::Texture* texture)
+void showIcon(cTablePicture& handle, Qv::Texture* texture)
 {
     handle.CreateRef(dynamic_cast<Qv::PlaneTexture*>(texture));
 }
@@ -54,11 +54,6 @@ bool isFile(const Qv::PureString& path)
     return ::stat(name.get(), &information) == 0 && S_ISREG(information.st_mode);
 }
 
-// The profile's node of a table.
-sTableNodeBase& profileNode(Qv::s32 contextId)
-{
-    return userProfile.tableNodeAlt(contextId);
-}
 
 } // namespace
 
@@ -213,7 +208,7 @@ void cTableInfoBase::CheckDefaulSelectedSkin()
     if (!IsBaseTable() || defaultSkinChosen)
         return;
     for (cTableInfoBase* skin : skins)
-        if (profileNode(skin->contextId).flags & sTableNodeBase::kDefaultSkinFlag) {
+        if (TableProfile::Get().IsDefaultSkin(skin->contextId)) {
             activeSkin = Qv::s8(skin->contextId);
             defaultSkin = activeSkin;
             defaultSkinChosen = true;
@@ -459,13 +454,14 @@ void cTableInfoBase::SetActiveSkin(Qv::s32 skinContextId)
         isSkin = isSkin || skin->contextId == skinContextId;
     if (!isSkin)
         return;
+    TableProfile& profile = TableProfile::Get();
     if (defaultSkin != -1)
-        profileNode(defaultSkin).flags &= ~Qv::u32(sTableNodeBase::kDefaultSkinFlag);
-    profileNode(skinContextId).flags |= sTableNodeBase::kDefaultSkinFlag;
+        profile.SetDefaultSkin(defaultSkin, false);
+    profile.SetDefaultSkin(skinContextId, true);
     activeSkin = Qv::s8(skinContextId);
     defaultSkin = activeSkin;
     defaultSkinChosen = true;
-    userProfile.write();
+    profile.RequestSave();
 }
 
 const TableInfo* cTableInfoBase::GetTableInfo(Qv::s32 minimumState) const
@@ -494,7 +490,13 @@ const TableInfo* cTableInfoBase::GetTableInfo(Qv::s32 minimumState) const
 
 namespace {
 cRemoteTableSource* s_remoteSource = nullptr;
+void (*s_changeReport)() = nullptr;
 } // namespace
+
+void cTableInfoHolder::SetChangeReport(void (*report)())
+{
+    s_changeReport = report;
+}
 
 void cTableInfoHolder::SetRemoteSource(cRemoteTableSource* source)
 {
@@ -518,7 +520,7 @@ void cTableInfoHolder::Init()
         AddDataSource(info);
     for (Qv::SharedPointer<cTableInfoBase>& entry : entries)
         CheckSkins(*entry);
-    userProfile.SetDefaultLocalHighscores();
+    TableProfile::Get().FillDefaultLocalHighScores();
     OnVOZStampEvent();
 }
 
@@ -540,7 +542,7 @@ void cTableInfoHolder::mergeCatalogue()
             entry->InvalidateTableInfoSource();
     for (Qv::SharedPointer<cTableInfoBase>& entry : entries)
         CheckSkins(*entry);
-    userProfile.SetDefaultLocalHighscores();
+    TableProfile::Get().FillDefaultLocalHighScores();
     OnTablesChanged();
 }
 
@@ -562,7 +564,8 @@ void cTableInfoHolder::OnTablesChanged()
     sortByGuiIndex(entries, [](const Qv::SharedPointer<cTableInfoBase>& e) { return e.get(); });
     ++changeCount;
     tablesChanged.Trigger();
-    cTablesChangedEvent().Trigger();
+    if (s_changeReport)
+        s_changeReport();
 }
 
 void cTableInfoHolder::OnProfileLoaded()
@@ -737,7 +740,7 @@ void cTableInfoHolder::CheckSkins(cTableInfoBase& entry)
     for (cTableInfoBase* skin : entry.skins) {
         if (skin->state > entry.state)
             entry.state = skin->state;
-        profileNode(skin->contextId).skinOfTable = Qv::s8(entry.contextId);
+        TableProfile::Get().SetSkinOfTable(skin->contextId, entry.contextId);
         if (skin->state == cTableInfoBase::kInstalled)
             ++installedSkins;
     }
@@ -746,9 +749,9 @@ void cTableInfoHolder::CheckSkins(cTableInfoBase& entry)
     if (entry.skins.getCount() > 0 && entry.activeSkin == -1)
         entry.activeSkin = Qv::s8(entry.skins[0]->contextId);
     if (entry.contextId <= 127) {
-        sTableNodeBase& node = profileNode(entry.contextId);
-        if (installedSkins > node.installedSkins)
-            node.installedSkins = Qv::u8(installedSkins);
+        TableProfile& profile = TableProfile::Get();
+        if (installedSkins > profile.InstalledSkins(entry.contextId))
+            profile.SetInstalledSkins(entry.contextId, installedSkins);
     }
     if (entry.state != oldState && entry.hasLocalData)
         showIcon(entry.icon, entry.state == cTableInfoBase::kInstalled ? entry.local.iconUnlocked.get()

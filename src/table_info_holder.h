@@ -7,11 +7,11 @@
 // category and purchase group, icons, and the skins of a base table.
 // Main thread only.
 #include "Process/PlatformLib/Event.h"
-#include "GUI/GUIQVTexture.h"
 #include "render/texture.h"
 #include "base/dynamicarray.h"
 #include "base/sharedobject.h"
 #include "table_info.h"
+#include "table_picture.h"
 
 class cPreviewTableInfo;
 struct sOfferID;
@@ -127,8 +127,8 @@ public:
     Qv::s32 leaderboardIdWeekly = -1;
     Qv::s32 leaderboardIdMulti = -1;
     Qv::s32 leaderboardIdExtra = -1;
-    cGUIQVTexture icon;
-    cGUIQVTexture iconUnlocked;
+    cTablePicture icon;
+    cTablePicture iconUnlocked;
     TableInfo local;
     const cPreviewTableInfo* preview = nullptr;
     Qv::s8 purchaseGroup = -1;
@@ -185,6 +185,9 @@ public:
     // owned. Takes effect at the next Init.
     static void SetRemoteSource(cRemoteTableSource* source);
     static cRemoteTableSource& GetRemoteSource();
+    // Told after the tables changed, once their handlers have heard of it:
+    // the game's event of the change, which the shell fires (none without it).
+    static void SetChangeReport(void (*report)());
 
     // The start-up merge of every record of tableInfo and every preview.
     void Init();

@@ -11,7 +11,7 @@
 #include <cmath>
 
 #include "display_manager.h"
-#include "user_profile.h"
+#include "table_profile.h"
 #include "base/log.h"
 #include "CFrond/WYN/Display/dotmatrix_display.h"
 #include "render/framebuffer.h"
@@ -53,7 +53,7 @@ Qv::RenderFlags renderFlags(Qv::u32 flags)
 TableHudLayout currentHudLayout()
 {
     TableHudLayout layout;
-    layout.set(Qv::u16(userProfile.tableHudLayout()));
+    layout.set(Qv::u16(TableProfile::Get().TableHudLayout()));
     return layout;
 }
 
@@ -204,7 +204,7 @@ void Table::render(Qv::Graphics& graphics, TableRenderTarget target)
         stereo.set(frustum);
         stereo.setStereo_parallaxAtFarPlane(m_focusDistance, m_focusScale * 0.005f / 0.0768f *
                                                                   displayManager.stereoFactor() *
-                                                                  userProfile.stereoDepth());
+                                                                  TableProfile::Get().StereoDepth());
         setMainFrameBuffer();
         graphics.setViewport(m_viewport.x, m_viewport.y, m_viewport.width, m_viewport.height);
         graphics.clear(kClearDepth);

@@ -23,6 +23,8 @@
 #include "base/qvtypes.h"
 #include "base/ucs2.h"
 #include "score_list.h"
+// The settings' values and the local high scores are the table's.
+#include "table_profile.h"
 
 // ------------------------------------------------------------------ settings
 
@@ -65,14 +67,6 @@ public:
 
     Qv::u32 m_Words[N] = {};
     Qv::u32 m_Saved[N] = {};
-};
-
-struct sArcadeFXValues {
-    bool ballTrailEnabled = true;
-    bool competitionNotifyEnabled = true;
-    int popupScore = 1;
-    int majorPopupScore = 1000000;
-    bool operator==(const sArcadeFXValues&) const = default;
 };
 
 class UserProfileArcadeFXSection : public UserProfileValueSection<sArcadeFXValues, 12> {
@@ -123,38 +117,11 @@ public:
     Qv::s16 m_Version;
 };
 
-struct sTableHUDValues {
-    int safeframeX = 1;
-    int safeframeY = 1;
-    int tableHudLayout = 24592;
-    bool operator==(const sTableHUDValues&) const = default;
-};
-
 class UserProfileTableHUDSection : public UserProfileValueSection<sTableHUDValues, 6> {
 public:
     using UserProfileValueSection::UserProfileValueSection;
     bool Load(DataBufferIOHandler& io) override;
     void Save(DataBufferIOHandler& io) override;
-};
-
-struct sControlValues {
-    Qv::u8 control_arms = 10;
-    Qv::u8 control_nudge = 19;
-    Qv::u8 control_analogLaunch = 12;
-    Qv::u8 control_digitalLaunch = 0;
-    Qv::u8 control_viewMode = 2;
-    Qv::u8 control_slowMotion = 15;
-    Qv::u8 control_screenLayout = 15;
-    Qv::u8 control_extra1 = 0;
-    float control_nudgeSensitivity = 0.6f;
-    Qv::u8 control_extra2 = 0;
-    bool useVibration = true;
-    float control_rumbleSensitivity = 0.05f;
-    // The controls screens' vibration switch: off until the player turns it on.
-    bool useRumble = false;
-    float control_armSensitivity = 0.05f;
-    Qv::u8 control_extra3 = 0;
-    bool operator==(const sControlValues&) const = default;
 };
 
 class UserProfileControlSection : public UserProfileValueSection<sControlValues, 26> {
@@ -348,12 +315,6 @@ public:
 };
 
 // ------------------------------------------------------------------ table nodes
-
-// One local high score: up to three characters of initials and the score.
-struct sLocalHighScore {
-    Qv::EmbeddedUcs2<3> name;
-    Qv::s64 score = 0;
-};
 
 // Where a node finds its table's default high scores (the catalogue's
 // "highScore=" lines): fills up to max names (UTF-8) and scores and returns

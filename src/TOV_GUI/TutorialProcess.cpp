@@ -2,6 +2,7 @@
 
 #include "Events/Vocabulary/SessionEvents.h"
 #include "GUI/GUI.h"
+#include "Events/Vocabulary/SessionEvents.h"
 #include "Game/TOVGame.h"
 #include "Process/QanGameServer/Config/QGSOnlineConfigBase.h"
 #include "TOV_GUI/GUIHelpers.h"

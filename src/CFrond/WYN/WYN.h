@@ -83,11 +83,11 @@ private:
 // would be used (one log line when the host looks for it).
 
 #include <cfloat>
+#include <memory>
 
 #include "CFrond/Common/FREngine.h"
 #include "CFrond/Common/FRHash.h"
 #include "CFrond/Common/FRPermanentStorage.h"
-#include "CFrond/WYN/Balls/BallRegistration.h"
 #include "CFrond/WYN/DotMatrix.h"
 #include "CFrond/WYN/ElementHost.h"
 #include "CFrond/WYN/PhysicsDescriptors.h"
@@ -99,6 +99,7 @@ private:
 class PlayTable;
 class TableInfo;
 class FRBall;
+class BallRegistrationList;
 class BallManager;
 class CameraManager;
 class NudgeManager;
@@ -409,7 +410,7 @@ public:
     FRBall* balls[kMaxBalls] = {};
     // The logic balls waiting for their physics ball (kept by the host
     // while the table has no ball manager).
-    BallRegistrationList ballRegistration;
+    std::unique_ptr<BallRegistrationList> ballRegistration;
     Qv::DynamicArray<DebugKeysBase*> debugKeys;
     FRController* controller = nullptr;
     int multiplayPenalty = 0;

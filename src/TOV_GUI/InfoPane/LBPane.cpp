@@ -2,6 +2,7 @@
 
 #include "GUI/Components/GUIListBox.h"
 #include "GUI/GUI.h"
+#include "GUI/GUIQVTexture.h"
 #include "GUI/GUIScreen.h"
 #include "GUI/GraphicsLib.h"
 #include "GUI/RTISystem/EventEmitter.h"

@@ -1,4 +1,7 @@
 #pragma once
+// The running table's audits are declared on the table's side.
+#include "CFrond/WYN/Host/TableAudits.h"
+
 class DataBuffer;
 class DataBufferIOHandler;
 class FRUcs2;
@@ -12,22 +15,6 @@ struct sViewportDefinition;
 // game runs.
 struct TableInfo;
 class cCompetitionStat;
-
-// The running table's audits as the statistics screen lists and clears them:
-// how many there are, each one's name and value (all-time or since they were
-// last cleared) as the table formats them. The table's side answers; the GUI
-// cannot reach into the table's logic itself.
-class cRunningTableAudits {
-public:
-    virtual int GetStatsNum() const = 0;
-    virtual FRUcs2 GetStatName(int index) = 0;
-    virtual FRUcs2 GetStatValue(int index, int allTime) = 0;
-    // Sets the counts since the last clearing back to 0.
-    virtual void ClearAudits() = 0;
-
-protected:
-    ~cRunningTableAudits() = default;
-};
 
 class cRunningTableGame {
 public:

@@ -112,7 +112,7 @@ void FRBall::InitializeGeometry()
     if (host->ballManager)
         host->ballManager->AddBallToReorderList(this);
     else
-        host->ballRegistration.Add(this);
+        host->ballRegistration->Add(this);
 }
 
 void FRBall::RegisterBall()

@@ -9,7 +9,7 @@
 #include "CFrond/WYN/Balls/BallManager.h"
 #include "CFrond/WYN/WYN.h"
 #include "Physics/ball.h"
-#include "user_profile.h"
+#include "table_profile.h"
 #include "base/embeddedstring.h"
 #include "base/format.h"
 #include "base/utf8util.h"
@@ -67,9 +67,9 @@ Qv::s32 PopupText(FREngine* engine, Qv::s64 points, char (&out)[kPopupTextBytes]
 // The player's pop-up thresholds.
 void PopupThresholds(Qv::s64& popup, Qv::s64& major)
 {
-    const UserProfile& profile = userProfile;
-    popup = profile.popupScore();
-    major = profile.majorPopupScore();
+    const sArcadeFXValues fx = TableProfile::Get().ArcadeFX();
+    popup = fx.popupScore;
+    major = fx.majorPopupScore;
 }
 
 } // namespace

@@ -19,7 +19,7 @@
 #include "CFrond/WYN/WYN.h"
 #include "CFrond/WYN/Host/StateFloats.h"
 #include "Process/PlatformLib/CallObserver.h"
-#include "user_profile.h"
+#include "table_profile.h"
 #include "base/format.h"
 #include "base/memoryinputstream.h"
 #include "base/outputstream.h"
@@ -363,5 +363,5 @@ void FRTable::CommitPermanent()
         return;
     }
     if (scene->setPermanentStorage(buffer))
-        userProfile.write();
+        TableProfile::Get().RequestSave();
 }

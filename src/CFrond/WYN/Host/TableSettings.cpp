@@ -3,7 +3,7 @@
 #include "CFrond/WYN/TableRuleObjects.h"
 #include "CFrond/WYN/WYN.h"
 #include "CFrond/WYN/Balls/BallManager.h"
-#include "user_profile.h"
+#include "table_profile.h"
 #include "play_table.h"
 #include "table_info.h"
 
@@ -81,10 +81,10 @@ void TableSettingsInterface::OnAddLocalHighScore()
         // The profile's adder has room for four characters; it keeps three.
         const unsigned maxLength = kMaxInitials;
         const unsigned length = Initial.GetLength() < maxLength ? Initial.GetLength() : maxLength;
-        UserProfile& profile = userProfile;
+        TableProfile& profile = TableProfile::Get();
         profile.AddLocalHighScore(host->tableInfo->contextId,
                                   Qv::PureUcs2(Initial.GetText(), static_cast<Qv::s32>(length)), Score);
-        profile.write();
+        profile.RequestSave();
         host->GetHighScores();
     }
     Initial.Clear();

@@ -2,7 +2,7 @@
 
 #include "CFrond/Common/FRDeclare.h"
 #include "CFrond/WYN/WYN.h"
-#include "platform_glue.h"
+#include "device_query.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "CFrond/WYN/Balls/BallTracker.h"
 #include "CFrond/WYN/Balls/ScoreBoard.h"
 #include "Process/PlatformLib/CallObserver.h"
-#include "user_profile.h"
+#include "table_profile.h"
 #include "base/embeddedstring.h"
 #include "base/format.h"
 #include "play_table.h"
@@ -381,9 +381,10 @@ void FRTable::GetHighScores()
     localHighScores.removeAll();
     if (!tableInfo || tableInfo->contextId < 0)
         return;
-    sTableNodeBase& node = userProfile.tableNode(tableInfo->contextId);
-    for (int i = 0; i < node.highScoreCount && i < sTableNodeBase::kMaxHighScores; ++i)
-        AddLocalHighScore(node.highScores[i].name.view(), node.highScores[i].score, false);
+    sLocalHighScore scores[TableProfile::kMaxLocalHighScores];
+    const int count = TableProfile::Get().LocalHighScores(tableInfo->contextId, scores, TableProfile::kMaxLocalHighScores);
+    for (int i = 0; i < count; ++i)
+        AddLocalHighScore(scores[i].name.view(), scores[i].score, false);
 }
 
 void FRTable::AddLocalHighScore(const Qv::PureUcs2& name, Qv::s64 score, bool flag)

@@ -3,6 +3,7 @@
 #include "CFrond/Common/FRLoadReport.h"
 #include "CFrond/Common/Flow/DelayedCall.h"
 #include "CFrond/WYN/Balls/Ball.h"
+#include "CFrond/WYN/Balls/BallRegistration.h"
 #include "CFrond/WYN/Balls/Porszivo.h"
 #include "CFrond/WYN/Balls/ScoreBoard.h"
 #include "CFrond/WYN/DebugKeys.h"
@@ -10,7 +11,7 @@
 #include "CFrond/WYN/OpMenu/OperatorMenu.h"
 #include "CFrond/WYN/WYN.h"
 #include "CFrond/WYN/WYNLight.h"
-#include "platform_glue.h"
+#include "device_query.h"
 #include "CFrond/WYN/Balls/BallManager.h"
 #include "CFrond/WYN/Nudge.h"
 #include "CFrond/WYN/WYNCamera.h"
@@ -67,6 +68,7 @@ FRTable::FRTable(TableInfo* info, WYNMultiplayerMode mode, const WYNTweaks& twea
       tweaks(tweaksIn)
 {
     SetSaveVersion(kSaveVersion);
+    ballRegistration = std::make_unique<BallRegistrationList>();
     scene = new PlayTable(info, mode);
     scene->host = this;
     m_Table = scene;

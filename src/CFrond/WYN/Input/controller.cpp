@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "platform_glue.h"
-#include "user_profile.h"
+#include "device_query.h"
+#include "table_profile.h"
 #include "base/format.h"
 #include "base/gamepad.h"
 #include "base/log.h"
@@ -187,16 +187,16 @@ Qv::u8 Controller::checkedCode(Control control, Qv::u32 code)
 
 Controller::Codes Controller::readCodes()
 {
-    const UserProfile& profile = userProfile;
+    const sControlValues profile = TableProfile::Get().Controls();
     Codes c;
-    c.arms = checkedCode(Control_Arms, profile.control_arms());
-    c.nudge = checkedCode(Control_Nudge, profile.control_nudge());
-    c.analogLaunch = checkedCode(Control_AnalogLaunch, profile.control_analogLaunch());
-    c.digitalLaunch = checkedCode(Control_DigitalLaunch, profile.control_digitalLaunch());
-    c.viewMode = checkedCode(Control_ViewMode, profile.control_viewMode());
-    c.slowMotion = checkedCode(Control_SlowMotion, profile.control_slowMotion());
-    c.screenLayout = checkedCode(Control_ScreenLayout, profile.control_screenLayout());
-    c.nudgeSensitivity = profile.control_nudgeSensitivity();
+    c.arms = checkedCode(Control_Arms, profile.control_arms);
+    c.nudge = checkedCode(Control_Nudge, profile.control_nudge);
+    c.analogLaunch = checkedCode(Control_AnalogLaunch, profile.control_analogLaunch);
+    c.digitalLaunch = checkedCode(Control_DigitalLaunch, profile.control_digitalLaunch);
+    c.viewMode = checkedCode(Control_ViewMode, profile.control_viewMode);
+    c.slowMotion = checkedCode(Control_SlowMotion, profile.control_slowMotion);
+    c.screenLayout = checkedCode(Control_ScreenLayout, profile.control_screenLayout);
+    c.nudgeSensitivity = profile.control_nudgeSensitivity;
     return c;
 }
 
@@ -691,9 +691,9 @@ void Controller::releaseTouch(Qv::s32 touchId)
 
 void Controller::setVibration(Qv::u16 left, Qv::u16 right)
 {
-    const int slot = activeNode == &nodes[1] ? 1 : 0;
     // The controls screen's vibration switch holds for every slot.
-    const bool on = userProfile.useVibration(slot) != 0 && userProfile.useRumble();
+    const sControlValues controls = TableProfile::Get().Controls();
+    const bool on = controls.useVibration && controls.useRumble;
     if (m_VibrationOutput)
         m_VibrationOutput(m_VibrationOutputUser, on ? left : 0, on ? right : 0);
 }

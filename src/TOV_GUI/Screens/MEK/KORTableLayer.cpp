@@ -159,9 +159,9 @@ void cKORTableLayerHandler::StartActivation()
         cKORTableIconButton* icon = m_Icons[i];
         const Qv::SharedPointer<cTableInfoBase> table = gTableInfoHolder.FindTableInfoPtrByContextID(i + 1);
         cGUIQVPlaneNode* plane = icon && icon->m_Icon.IsValid() ? icon->m_Icon.AsPlane() : nullptr;
-        if (!plane || !table || !table->icon.GetTexture())
+        if (!plane || !table || !table->icon.GetTexture() || !table->icon.GUITexture())
             continue;
-        icon->GetTableTexture().Create(table->icon);
+        icon->GetTableTexture().Create(*table->icon.GUITexture());
         plane->SetTexture(&icon->GetTableTexture());
     }
     // The first icon is where the controller's focus starts on the root

@@ -2,6 +2,7 @@
 
 #include "Events/Vocabulary/TableContentEvents.h"
 #include "GUI/Components/BasicGUIComponent.h"
+#include "Events/Vocabulary/TableContentEvents.h"
 #include "GUI/Components/GUIScrollBar.h"
 #include "GUI/Components/LabelComponents.h"
 #include "GUI/Components/ScrollableTextComponent.h"

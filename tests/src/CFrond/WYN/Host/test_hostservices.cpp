@@ -31,7 +31,9 @@
 #include "support/table/fakepausemenu.h"
 #include "support/table/tablehost.h"
 #include "table_hud_layout.h"
+#include "Events/Vocabulary/TableEvents.h"
 #include "play_table.h"
+#include "play_table_reports.h"
 #include "support/msgbox/msgboxfake.h"
 
 using hosttest::calls;
@@ -362,6 +364,30 @@ TEST(PlayTable, GameEndsCarryTheTablePlayed)
     EXPECT_EQ(heard.hotSeatTable, f.host->tableInfo->contextId);
 }
 
+// Without the libraries that fill in the play table's reports (the table
+// libraries' own programs) a game plays through, tells nothing and opens no
+// box.
+TEST(PlayTable, EmptyReportsTellNothingAndOpenNoBox)
+{
+    struct EmptyReports {
+        EmptyReports() : saved(playTableReports()) { playTableReports() = PlayTableReports(); }
+        ~EmptyReports() { playTableReports() = saved; }
+        PlayTableReports saved;
+    } empty;
+    HostFixture f;
+    zztest::clearRecordedCalls();
+    f.host->GameBegin();
+    f.host->ProcessCoreFR(1.0f);
+    f.host->GameEnd(1000, 0, 0, 0);
+    f.host->HotseatGameEnd(2, 10, 20, 0, 0);
+    EXPECT_EQ(calls({"cZoruzoz", "cWYN", "cBeat"}), "");
+    EXPECT_TRUE(f.host->IsGameOver());
+    PlayTable& table = *f.host->GetPlayTable();
+    EXPECT_FALSE(anyTableMessageBoxActive());
+    table.ActivateFactorySettingsWarningWindow();
+    EXPECT_EQ(table.factoryWarning.Get(), nullptr);
+}
+
 TEST(PlayTable, GameEndWithoutAStartAndHotSeatEnds)
 {
     HostFixture f;
@@ -432,7 +458,7 @@ TEST_F(PlayTableBoxes, TheFactoryWarningWaitsForAFlowChangeAndShowsOnce)
 
 TEST_F(PlayTableBoxes, AFactoryWarningAnsweredAfterItsTableWentCallsNothing)
 {
-    PlatformLib::PPtr<cGUIMsgBoxProcess> box;
+    PlatformLib::PPtr<PlatformLib::Process> box;
     {
         PlayTable table(nullptr);
         table.ActivateFactorySettingsWarningWindow();
