@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # ./build.sh run   set up, build the program (release) and run it on the bundled sample content
-# ./build.sh test  set up, build the test flavour (ASan + UBSan), check that each test
-#                  source compiles alone and run every test
+# ./build.sh test  set up, check the libraries' layering, build the test flavour (ASan +
+#                  UBSan), check that each changed source compiles alone and run every test
 set -euo pipefail
 cd "$(dirname "$0")"
 root=$(pwd)
@@ -19,6 +19,9 @@ case "${1:-}" in
     exec build/release/bin/zoruzoz "$@"
     ;;
   test)
+    # No include runs from a lower library to a higher one, and no circle of
+    # includes joins libraries (cmake/zz_layers.cmake gives the order).
+    python3 tools/layercheck.py
     # The release tree (program, tools, benchmarks) is only configured here, so
     # a fault in its build files shows in the test run too.
     cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null

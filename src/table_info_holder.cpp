@@ -5,9 +5,7 @@
 #include <utility>
 #include <climits>
 
-#include "Events/Vocabulary/ProfileEvents.h"
 #include "applet.h"
-#include "Events/Vocabulary/ProfileEvents.h"
 #include "Game/TOVGame.h"
 #include "data_folders.h"
 #include "preview_table_info.h"

@@ -1,6 +1,5 @@
 #include "Game/TOVGame.h"
 
-#include "Events/Vocabulary/ProfileEvents.h"
 #include "Process/PlatformLib/CallObserver.h"
 #include "base/embeddedstring.h"
 #include "base/format.h"
