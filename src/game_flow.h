@@ -30,6 +30,9 @@ public:
     // end of the run. False until set (a table sets it).
     bool isRefusable() const { return m_refusable; }
     void setRefusable(bool refusable) { m_refusable = refusable; }
+    // A table game's flow object (the loading screen tells a refused table
+    // from a refused menu).
+    virtual bool isTableGame() const { return false; }
 
 private:
     bool m_refusable = false;

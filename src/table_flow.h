@@ -44,6 +44,7 @@ extern Qv::Log log_tableflow;
 
 class GameFlowObject_Table : public GameFlowObject {
 public:
+    bool isTableGame() const override { return true; }
     // The one instance there is (null when none).
     static GameFlowObject_Table* m_Instance;
 

@@ -19,7 +19,6 @@
 #include "TOV_GUI/gui_skin.h"
 #include "string_table.h"
 #include "table_info_holder.h"
-#include "table_flow.h"
 #include "table_path.h"
 
 namespace {
@@ -238,7 +237,7 @@ void cLoadingScreen::OnUpdate(float)
         gTableInfoHolder.HandleTableIconsForLimitedDevice();
         GameFlowObject* object = m_FlowObject;
         m_FlowObject = nullptr;
-        m_LoadedTable = dynamic_cast<GameFlowObject_Table*>(object) != nullptr;
+        m_LoadedTable = object->isTableGame();
         // A refusable table that does not load (damaged, or without its
         // logic) leaves the menus current: this screen tells the player.
         const bool refusable = m_LoadedTable && object->isRefusable();

@@ -94,6 +94,7 @@ public:
 // The same as a table game's flow object.
 class RefusedTableFlowObject : public RefusedFlowObject, public cRunningTableGame {
 public:
+    bool isTableGame() const override { return true; }
     int GetRunningGameType() const override { return 0; }
     bool HasActiveBooster() const override { return false; }
     bool HasPlayTable() const override { return false; }
