@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "headless_game.h"
-#include "online_seam.h"
+#include "online_services.h"
 #include "table_flow.h"
 #include "table_info.h"
 #include "table_info_holder.h"

@@ -3,14 +3,14 @@
 // whether a game-server user is signed in and who, the platform account
 // (game-centre) user, and the events that tell of their changes. It mirrors
 // the game-server facade's sign-in state and the internet check through the
-// online services (online_seam.h), and the game-centre glue's reports. Main
+// online services (online_services.h), and the game-centre glue's reports. Main
 // thread only.
 #include "Process/PlatformLib/Event.h"
 #include "Process/PlatformLib/OnlineID.h"
 #include "Process/PlatformLib/Net/ScoreboardCache.h"
 #include "Process/PlatformLib/Process.h"
 #include "base/qvstring.h"
-#include "online_seam.h"
+#include "online_services.h"
 
 // What a finished leaderboard query read, handed with the leaderboard-data
 // event: the board, the kind (0 a range of the board, 2 the friends'

@@ -8,7 +8,7 @@
 
 #include "Process/FriendsLBInfoHolder.h"
 #include "TOV_GUI/Screens/ZIR2/SingleResultLBDesc.h"
-#include "online_seam.h"
+#include "online_services.h"
 #include "tests/support/allocationcount.h"
 
 namespace {

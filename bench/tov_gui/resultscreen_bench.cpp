@@ -31,7 +31,7 @@
 #include "applet.h"
 #include "base/loadrepository.h"
 #include "display_manager.h"
-#include "online_seam.h"
+#include "online_services.h"
 #include "render/uploadrepository.h"
 #include "table_info.h"
 #include "tests/support/allocationcount.h"

@@ -10,7 +10,7 @@
 #include "TOV_GUI/GUIMsgBoxHandler.h"
 #include "TOV_GUI/GUIMsgBoxProcess.h"
 #include "TOV_GUI/Screens/ZIR2/OfferMsgBoxInstances.h"
-#include "online_seam.h"
+#include "online_services.h"
 #include "table_info_holder.h"
 #include "user_profile.h"
 #include "voz_handler.h"

@@ -6,7 +6,7 @@
 #include "base/crc32.h"
 #include "base/format.h"
 #include "base/log.h"
-#include "online_seam.h"
+#include "online_services.h"
 #include "shell_log.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "base/log.h"
 #include "base/syserror.h"
 #include "net.h"
-#include "online_seam.h"
+#include "online_services.h"
 
 namespace {
 

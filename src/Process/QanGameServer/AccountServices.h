@@ -2,7 +2,7 @@
 // The account library's start and stop in the program: it answers the
 // shell's online questions (the game-server facade's state and user, the
 // internet check, the sign-in process) and runs the internet check.
-#include "online_seam.h"
+#include "online_services.h"
 
 class cAccountOnlineServices : public cOnlineServices {
 public:

@@ -19,7 +19,7 @@
 #include "TOV_GUI/InfoPane/InfoPaneParts.h"
 #include "TOV_GUI/InfoPane/PaneTexts.h"
 #include "net.h"
-#include "online_seam.h"
+#include "online_services.h"
 #include "score_text.h"
 
 RTI_DEFINE_ABSTRACT_CLASS(cFriendPaneBase)

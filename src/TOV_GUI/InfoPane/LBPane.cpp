@@ -25,7 +25,7 @@
 #include "base/format.h"
 #include "base/log.h"
 #include "net.h"
-#include "online_seam.h"
+#include "online_services.h"
 #include "render/texture.h"
 #include "shell_log.h"
 #include "table_info_holder.h"

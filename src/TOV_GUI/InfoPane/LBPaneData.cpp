@@ -12,7 +12,7 @@
 #include "TOV_GUI/TOVGUIParamHolder.h"
 #include "base/embeddedstring.h"
 #include "base/format.h"
-#include "online_seam.h"
+#include "online_services.h"
 #include "score_list.h"
 #include "score_text.h"
 #include "table_info_holder.h"

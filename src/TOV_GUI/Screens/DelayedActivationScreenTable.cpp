@@ -8,7 +8,7 @@
 #include "TOV_GUI/Screens/DelayedActivationScreen.h"
 #include "TOV_GUI/Screens/RunningTableGame.h"
 #include "game_config.h"
-#include "online_seam.h"
+#include "online_services.h"
 #include "viewport_definition.h"
 
 namespace {

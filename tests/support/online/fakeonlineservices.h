@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "online_seam.h"
+#include "online_services.h"
 
 namespace zztest {
 

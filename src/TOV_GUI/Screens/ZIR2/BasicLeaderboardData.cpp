@@ -17,7 +17,7 @@
 #include "applet.h"
 #include "base/format.h"
 #include "base/log.h"
-#include "online_seam.h"
+#include "online_services.h"
 #include "table_info_holder.h"
 
 namespace {

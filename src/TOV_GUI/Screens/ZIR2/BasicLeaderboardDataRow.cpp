@@ -15,7 +15,7 @@
 #include "Process/Facebook/Session/FacebookHandler.h"
 #include "TOV_GUI/Components/MovieNodeBinding.h"
 #include "TOV_GUI/InfoPane/PaneTexts.h"
-#include "online_seam.h"
+#include "online_services.h"
 #include "score_text.h"
 
 namespace {

@@ -26,7 +26,7 @@
 #include "base/format.h"
 #include "base/log.h"
 #include "base/matrix.h"
-#include "online_seam.h"
+#include "online_services.h"
 #include "scene/animation.h"
 #include "scene/space.h"
 #include "score_text.h"

@@ -7,7 +7,7 @@
 #include "base/embeddedstring.h"
 #include "base/format.h"
 #include "net.h"
-#include "online_seam.h"
+#include "online_services.h"
 #include "scene/transformablekinds.h"
 #include "score_list.h"
 #include "score_text.h"

@@ -13,7 +13,7 @@
 #include "Process/QanGameServer/AccountServices.h"
 #include "Process/UserProfileHandler.h"
 #include "base/ucs2.h"
-#include "online_seam.h"
+#include "online_services.h"
 #include "signedinfixture.h"
 #include "support/testsupport.h"
 

@@ -30,7 +30,7 @@
 #include "base/format.h"
 #include "lbpanekit.h"
 #include "net.h"
-#include "online_seam.h"
+#include "online_services.h"
 #include "table_info_holder.h"
 
 namespace {

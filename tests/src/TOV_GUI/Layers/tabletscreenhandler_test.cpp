@@ -21,7 +21,7 @@
 #include "game_flow.h"
 #include "render/flowmanager.h"
 #include "net.h"
-#include "online_seam.h"
+#include "online_services.h"
 #include "scene/camera.h"
 #include "scene/model.h"
 #include "scene/scene.h"

@@ -35,7 +35,7 @@
 #include "game_flow.h"
 #include "TOV_GUI/gui_skin.h"
 #include "net.h"
-#include "online_seam.h"
+#include "online_services.h"
 #include "shell_utils.h"
 #include "string_table.h"
 #include "table_info_holder.h"
