@@ -5,7 +5,6 @@
 // boxes of the message-box fixture. Helpers sign in and step until done.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <chrono>
 #include <iostream>
 #include <memory>
@@ -14,10 +13,8 @@
 
 #include "Process/PlatformLib/JobQueue.h"
 #include "Process/PlatformLib/Net/NetSettings.h"
-#include "Process/PlatformLib/Net/TCPChannel.h"
 #include "Process/PlatformLib/Random64.h"
 #include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"
-#include "Process/PlatformLib/Time.h"
 #include "Process/QanGameServer/AccountSettings.h"
 #include "Process/QanGameServer/QANGameServer.h"
 #include "Process/QanGameServer/TOVConnectToQGSProcess.h"
@@ -25,6 +22,7 @@
 #include "fakegameserver.h"
 #include "game_config.h"
 #include "support/account/accountboxes.h"
+#include "support/gameserver/linkwait.h"
 #include "support/gameserver/testgameserver.h"
 #include "user_profile.h"
 #include "voz_handler.h"
@@ -88,20 +86,11 @@ protected:
         zztest::AccountBoxFixture::TearDown();
     }
 
-    // One frame. While the link waits on the local server (its TCP channel
-    // connecting, or a message sent and nothing received since) the fake
-    // clock runs no faster than real time for the first GraceSeconds of the
-    // wait: the link's time limits on the fake clock then hold however slow
-    // the machine is, and a server told to stay silent still times out soon.
+    // One frame; while the link waits on the server, at most the real time
+    // since the frame before (see LinkWaitPace).
     void Step()
     {
-        const auto now = std::chrono::steady_clock::now();
-        const double real = std::chrono::duration<double>(now - m_LastStep).count();
-        m_LastStep = now;
-        double dt = 1.0 / 60.0;
-        if (const double waited = LinkWait(); waited >= 0.0 && waited < GraceSeconds)
-            dt = std::min(dt, std::max(real, 1e-4));
-        zztest::AccountBoxFixture::Step(dt);
+        zztest::AccountBoxFixture::Step(m_Pace.Next(1.0 / 60.0));
         std::this_thread::sleep_for(std::chrono::microseconds(300));
     }
 
@@ -113,27 +102,6 @@ protected:
         while (!done() && std::chrono::steady_clock::now() < deadline)
             Step();
         return done();
-    }
-
-    static constexpr double GraceSeconds = 5.0;
-
-    // How long (fake seconds) the link has waited on the server, since the
-    // first message that is still unanswered (a keep-alive after it does not
-    // start the wait anew); -1 when it waits for nothing.
-    double LinkWait()
-    {
-        PlatformLib::GameServer* facade = PlatformLib::GameServer::GetIfCreated();
-        const PlatformLib::GameServerConnection* c = facade ? facade->GetConnection() : nullptr;
-        const PlatformLib::TCPChannelBase* channel = c ? c->GetTCPChannel().Get() : nullptr;
-        const bool unanswered = channel && channel->GetState() == PlatformLib::eProcessState::Work &&
-                                c->GetSendTime() > c->GetReceiveTime();
-        if (!unanswered)
-            m_WaitSince = -1.0;
-        else if (m_WaitSince < c->GetReceiveTime())
-            m_WaitSince = c->GetSendTime();
-        if (channel && channel->GetState() == PlatformLib::eProcessState::Start)
-            return channel->GetTimeInState();
-        return unanswered ? PlatformLib::Time::GetTime() - m_WaitSince : -1.0;
     }
 
     static bool Ended(const PlatformLib::Process* p) { return p->GetState() == PlatformLib::eProcessState::Finished; }
@@ -203,8 +171,7 @@ protected:
     Qv::String m_SavedTitle;
     int m_SavedVersion = 0;
     int m_SavedPPVersion = 0;
-    std::chrono::steady_clock::time_point m_LastStep = std::chrono::steady_clock::now();
-    double m_WaitSince = -1.0;
+    zztest::LinkWaitPace m_Pace;
 };
 
 } // namespace accounttest
