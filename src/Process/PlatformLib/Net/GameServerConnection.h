@@ -211,6 +211,9 @@ public:
     double GetSigninDelay() const { return m_SigninDelay; }
     double GetSigninCountdown() const { return m_SigninCountdown; }
     const PPtr<TCPChannelBase>& GetTCPChannel() const { return m_TCPChannel; }
+    // The uptimes of the last message sent and of the last one received.
+    double GetSendTime() const { return m_SendTime; }
+    double GetReceiveTime() const { return m_ReceiveTime; }
 
     // --- the process
     bool OnStart(double dt) override;

@@ -22,6 +22,7 @@
 #include "fakegameserver.h"
 #include "game_config.h"
 #include "support/account/accountboxes.h"
+#include "support/gameserver/linkwait.h"
 #include "support/gameserver/testgameserver.h"
 #include "user_profile.h"
 #include "voz_handler.h"
@@ -85,9 +86,11 @@ protected:
         zztest::AccountBoxFixture::TearDown();
     }
 
+    // One frame; while the link waits on the server, at most the real time
+    // since the frame before (see LinkWaitPace).
     void Step()
     {
-        zztest::AccountBoxFixture::Step();
+        zztest::AccountBoxFixture::Step(m_Pace.Next(1.0 / 60.0));
         std::this_thread::sleep_for(std::chrono::microseconds(300));
     }
 
@@ -168,6 +171,7 @@ protected:
     Qv::String m_SavedTitle;
     int m_SavedVersion = 0;
     int m_SavedPPVersion = 0;
+    zztest::LinkWaitPace m_Pace;
 };
 
 } // namespace accounttest

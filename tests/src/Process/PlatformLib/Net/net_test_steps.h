@@ -7,6 +7,7 @@
 
 #include "Process/PlatformLib/Net/GameServer.h"
 #include "Process/PlatformLib/Net/GameServerConnection.h"
+#include "support/gameserver/linkwait.h"
 #include "support/process_test_clock.h"
 
 namespace net_test {
@@ -20,14 +21,20 @@ inline void Step(double dt = 0.01)
 }
 
 // Steps until done() holds, for at most maxSteps steps and 30 real seconds.
+// While the facade's link waits on the server the steps are shorter (see
+// LinkWaitPace) and only whole ones count.
 template<class F>
 bool StepUntil(F done, int maxSteps = 4000, double dt = 0.01)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    for (int i = 0; i < maxSteps && std::chrono::steady_clock::now() < deadline; ++i) {
+    zztest::LinkWaitPace pace;
+    for (int i = 0; i < maxSteps && std::chrono::steady_clock::now() < deadline;) {
         if (done())
             return true;
-        Step(dt);
+        const double step = pace.Next(dt);
+        Step(step);
+        if (step >= dt)
+            ++i;
     }
     return done();
 }

@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -522,31 +523,50 @@ TEST_F(ServerTime, ASyncAllReplyCutInItsSecondEntryKeepsTheFirstTimerAndIsTriedA
 TEST_F(ServerTime, AServerThatKeepsFailingTheTimersIsAskedLessAndLessOften)
 {
     GameServerTime::SetClock(nullptr);
-    // Every answer is cut in its second entry: each fetch fails.
+    // Every answer is cut in its first entry: each fetch fails, and no
+    // timer comes of it to be confirmed.
     auto answers = std::make_shared<std::atomic<int>>(0);
     GameServerTool::ServiceHandler handler;
     handler.measure = [](std::string_view bytes) { return bytes.size(); };
     handler.handle = [answers](const GameServerTool::ServiceRequest&) {
         ++*answers;
-        const std::string body = "\x02" + S1("First") + F64(60.0) + S1("Second");
+        const std::string body = "\x02" + S1("First");
         return std::vector<GameServerTool::ServiceReply>{{0, body}};
     };
     server.server().setService('D', handler);
     SignIn();
-    ASSERT_TRUE(StepUntil([&] { return answers->load() == 1; }, 4000, 0.002));
-    // Ten minutes: pauses of 5, 10, 20 and 40 s, then one a minute, some
-    // fifteen tries, a few more when the link is set up anew on the fast
-    // fake clock (a fixed five-second pause would ask 120 times).
-    for (int i = 0; i < 600 * 4; ++i)
+    // Ten minutes of fake time in quarter seconds, the times the clock
+    // starts its tries at. While a try is on its way, or the link waits for
+    // the answer to a message (a keep-alive), the fake clock stands and only
+    // real time passes: the times do not depend on how fast the server
+    // answers.
+    const GameServerConnection* connection = GameServer::Get()->GetConnection();
+    std::vector<double> tries;
+    const double end = process_test_clock::Now() + 600.0;
+    while (process_test_clock::Now() < end) {
+        if (Clock().GetSyncStep() == GameServerTime::StepCheckTimers) {
+            tries.push_back(process_test_clock::Now());
+            ASSERT_TRUE(StepUntil([&] { return Clock().GetSyncStep() != GameServerTime::StepCheckTimers; },
+                                  std::numeric_limits<int>::max(), 0.0));
+        }
+        ASSERT_TRUE(StepUntil([&] { return connection->GetReceiveTime() >= connection->GetSendTime(); },
+                              std::numeric_limits<int>::max(), 0.0));
+        ASSERT_EQ(connection->GetConnectionState(), eGameServerConnectionState_SignedIn);
         Step(0.25);
-    const int tries = answers->load();
-    EXPECT_GE(tries, 10);
-    EXPECT_LE(tries, 24);
+    }
     EXPECT_NE(Clock().GetSyncStep(), GameServerTime::StepSynchronised);
-    // The pause stays at a minute (twelve tries at five seconds).
-    for (int i = 0; i < 59 * 4; ++i)
-        Step(0.25);
-    EXPECT_LE(answers->load(), tries + 2);
+    EXPECT_EQ(answers->load(), int(tries.size()));
+    // The pause after a failed try doubles from five seconds to a minute and
+    // stays there (a fixed five-second pause would ask 120 times): the next
+    // try comes at the first step after it.
+    ASSERT_GE(tries.size(), 6u);
+    double pause = GameServerTime::TimersRetryPause;
+    for (size_t i = 1; i < tries.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_GE(tries[i] - tries[i - 1], pause - 1e-6);
+        EXPECT_LE(tries[i] - tries[i - 1], pause + 0.25 + 1e-6);
+        pause = std::min(pause * 2.0, GameServerTime::TimersMaxRetryPause);
+    }
 }
 
 // A timer set straight from replies: a stopped timer raises the event once.
