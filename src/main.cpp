@@ -403,12 +403,18 @@ void printUsage()
                 "and to zoruzoz.log in the data folder (the last run's only).\n"
                 "\n"
                 "Options:\n");
-    for (const OptionEntry& option : optionTable) {
+    // The texts stand in one column after the longest option's names.
+    const auto namesOf = [](const OptionEntry& option) {
         std::string names = option.alias ? std::string(option.alias) + ", " + option.name : option.name;
         if (option.valueName)
             names += std::string(" ") + option.valueName;
-        std::printf("  %-21s %s\n", names.c_str(), option.help);
-    }
+        return names;
+    };
+    int width = 0;
+    for (const OptionEntry& option : optionTable)
+        width = std::max(width, int(namesOf(option).size()));
+    for (const OptionEntry& option : optionTable)
+        std::printf("  %-*s  %s\n", width, namesOf(option).c_str(), option.help);
     std::printf("\n"
                 "A run with --frames N lasts N frames (or until the window is closed). Without\n"
                 "it, the program's own player's run lasts until its game and the initials\n"

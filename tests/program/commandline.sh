@@ -48,6 +48,10 @@ expect 2 "--dmd-frame: frame 11 is past the last frame (10)" "$program" --frames
 expect 2 "--tour needs --autoplay" "$program" --tour
 expect 2 "--leave-at-pause needs --autoplay" "$program" --leave-at-pause
 case $help in *"--table-draw-interval N"*) ;; *) fail "--help does not list --table-draw-interval: $help" ;; esac
+# Every option's text starts in one column, clear of the longest names.
+options=$(printf '%s\n' "$help" | sed -n '/^Options:/,/^$/p' | grep '^  -')
+columns=$(printf '%s\n' "$options" | awk '{ match($0, /[^ ]  +[^ ]/); print RSTART + RLENGTH - 1 }' | sort -u)
+[ "$(printf '%s\n' "$columns" | wc -l)" -eq 1 ] || fail "the options' texts do not start in one column: $options"
 for interval in 0 -1 1001 x 8x ""; do
     expect 2 "--table-draw-interval: '$interval' is not usable" "$program" --autoplay --table-draw-interval "$interval"
 done
