@@ -620,6 +620,11 @@ public:
 
 TEST_F(CollectionStoreButtonTest, TheStoreButtonShowsOnlyToASignedInUnrestrictedPlayer)
 {
+    // The configuration the program holds comes back however the test ends.
+    struct KeptConfig {
+        cQGSOnlineConfigBase& before = cQGSOnlineConfigBase::Current();
+        ~KeptConfig() { cQGSOnlineConfigBase::SetCurrent(&before); }
+    } kept;
     cStoreButtonConfig config;
     cQGSOnlineConfigBase::SetCurrent(&config);
     zzgui::ServerParameter<bool> tokens(PlatformLib::GameServerTelemetryParameters::ParameterBuyInTokenAvailable(), true);
@@ -654,7 +659,6 @@ TEST_F(CollectionStoreButtonTest, TheStoreButtonShowsOnlyToASignedInUnrestricted
             m_Driver->frame();
         EXPECT_EQ(row->FindEntry(cCollectionScreen::StoreId)->m_State == cAnimatedButtonLayout::EntryShown, c.shown);
     }
-    cQGSOnlineConfigBase::SetCurrent(nullptr);
 }
 
 TEST_F(CollectionScreenTest, ExitAsksAndYesQuits)
