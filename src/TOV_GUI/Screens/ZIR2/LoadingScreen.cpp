@@ -9,7 +9,6 @@
 #include "GUI/RTISystem/RTIProperty.h"
 #include "TOV_GUI/Events/ZoruzozGUIEvents.h"
 #include "TOV_GUI/GUIMsgBoxProcess.h"
-#include "TOV_GUI/Screens/RunningTableGame.h"
 #include "TOV_GUI/Screens/ZIR2/ScreenClips.h"
 #include "applet.h"
 #include "base/format.h"
