@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "Process/PlatformLib/Process.h"
-#include "store_payment_queue.h"
+#include "_linux/StorePaymentQueue.h"
 #include "base/qvstring.h"
 
 // A small dictionary of texts and nested dictionaries, as notification and
@@ -70,6 +70,17 @@ struct AppClientIds {
     Qv::String attributionKey;
     Qv::String attributionAppId;
     static AppClientIds fromSettings();
+};
+
+// The buy-table process: it asks the application delegate for a products
+// request and then follows the payment queue. The request's answer calls
+// OnProductsRequestDone.
+class AppleBuyTableProcess {
+public:
+    void OnProductsRequestDone();
+    bool IsProductRequestDone() const { return m_ProductRequestDone; }
+
+    bool m_ProductRequestDone = false;
 };
 
 class tovAppDelegate {

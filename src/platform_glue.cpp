@@ -17,7 +17,7 @@
 #include "app_delegate.h"
 #include "base/log.h"
 #include "base/mutex.h"
-#include "store_payment_queue.h"
+#include "_linux/StorePaymentQueue.h"
 #include "shell_log.h"
 #include "view_controllers.h"
 

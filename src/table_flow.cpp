@@ -10,7 +10,7 @@
 #include "CFrond/WYN/OpMenu/OperatorMenu.h"
 #include "CFrond/WYN/WYN.h"
 #include "applet.h"
-#include "block_allocator.h"
+#include "Process/PlatformLib/BlockAllocator.h"
 #include "game_flow.h"
 #include "Game/TOVGame.h"
 #include "CFrond/WYN/Balls/BallManager.h"

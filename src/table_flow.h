@@ -20,7 +20,7 @@
 #include "base/qvstring.h"
 #include "base/sharedobject.h"
 #include "base/thread.h"
-#include "block_allocator.h"
+#include "Process/PlatformLib/BlockAllocator.h"
 #include "CFrond/WYN/Display/dotmatrix_image.h"
 #include "game_flow.h"
 #include "sfx_manager.h"

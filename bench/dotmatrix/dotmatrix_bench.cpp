@@ -9,7 +9,7 @@
 #include <random>
 #include <vector>
 
-#include "block_allocator.h"
+#include "Process/PlatformLib/BlockAllocator.h"
 #include "base/memoryinputstream.h"
 #include "benchfonts.h"
 #include "dmdfiles.h"

@@ -15,7 +15,7 @@
 #include "CFrond/WYN/DotMatrixRenderLayer.h"
 #include "CFrond/WYN/FRFont.h"
 #include "CFrond/WYN/WYN.h"
-#include "block_allocator.h"
+#include "Process/PlatformLib/BlockAllocator.h"
 #include "game_flow.h"
 #include "base/memoryinputstream.h"
 #include "benchfonts.h"

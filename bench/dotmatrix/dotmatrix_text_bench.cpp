@@ -10,7 +10,7 @@
 #include "CFrond/Common/FREngine.h"
 #include "CFrond/WYN/DotMatrix.h"
 #include "CFrond/WYN/FRFont.h"
-#include "block_allocator.h"
+#include "Process/PlatformLib/BlockAllocator.h"
 #include "base/memoryinputstream.h"
 #include "benchfonts.h"
 #include "dmdfiles.h"

@@ -10,7 +10,7 @@
 #include "TOV_GUI/Layers/TOVScreenLayer.h"
 #include "TOV_GUI/TOVGUIParamHolder.h"
 #include "applet.h"
-#include "block_allocator.h"
+#include "Process/PlatformLib/BlockAllocator.h"
 #include "display_manager.h"
 #include "gui_skin.h"
 #include "platform_glue.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "store_payment_queue.h"
+#include "_linux/StorePaymentQueue.h"
 #include "app_delegate.h"
 #include "app_events.h"
 #include "base/filesystem.h"

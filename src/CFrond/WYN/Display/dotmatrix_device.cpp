@@ -3,7 +3,7 @@
 #include <cstring>
 #include <new>
 
-#include "block_allocator.h"
+#include "Process/PlatformLib/BlockAllocator.h"
 #include "game_flow.h"
 #include "base/filesystem.h"
 #include "base/format.h"

@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "block_allocator.h"
+#include "Process/PlatformLib/BlockAllocator.h"
 #include "base/staticarray.h"
 #include "base/syserror.h"
 #include "dotmatrix_image.h"

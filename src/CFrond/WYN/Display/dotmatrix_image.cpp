@@ -4,7 +4,7 @@
 #include <memory>
 #include <utility>
 
-#include "block_allocator.h"
+#include "Process/PlatformLib/BlockAllocator.h"
 #include "base/jenkins.h"
 #include "base/syserror.h"
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "block_allocator.h"
+#include "Process/PlatformLib/BlockAllocator.h"
 #include "base/embeddedstring.h"
 #include "base/format.h"
 #include "base/inputstream.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <new>
 
-#include "block_allocator.h"
+#include "Process/PlatformLib/BlockAllocator.h"
 #include "base/inputstream.h"
 #include "base/outputstream.h"
 #include "base/syserror.h"

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "block_allocator.h"
+#include "Process/PlatformLib/BlockAllocator.h"
 #include "CFrond/WYN/Display/dotmatrix_image.h"
 #include "support/engineenvironment.h"
 

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <random>
 
-#include "block_allocator.h"
+#include "Process/PlatformLib/BlockAllocator.h"
 #include "game_flow.h"
 #include "dmdtest.h"
 #include "CFrond/WYN/Display/dotmatrix_device.h"

@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "block_allocator.h"
+#include "Process/PlatformLib/BlockAllocator.h"
 #include "base/log.h"
 #include "dmdtest.h"
 #include "CFrond/WYN/Display/dotmatrix_font.h"

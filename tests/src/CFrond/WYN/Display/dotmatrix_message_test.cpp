@@ -19,7 +19,7 @@
 #include "dmdanimationtable.h"
 #include "CFrond/WYN/Display/dotmatrix_font.h"
 #include "CFrond/WYN/Display/dotmatrix_image.h"
-#include "block_allocator.h"
+#include "Process/PlatformLib/BlockAllocator.h"
 #include "support/allocationcount.h"
 #include "support/logic/logicinterface.h"
 #include "support/logic/logictext.h"

@@ -3,7 +3,7 @@
 
 #include <climits>
 
-#include "block_allocator.h"
+#include "Process/PlatformLib/BlockAllocator.h"
 #include "dmdtest.h"
 #include "CFrond/WYN/Display/dotmatrix_image.h"
 #include "CFrond/WYN/Display/dotmatrix_movie.h"

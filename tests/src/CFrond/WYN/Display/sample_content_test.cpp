@@ -6,7 +6,7 @@
 #include <memory>
 #include <set>
 
-#include "block_allocator.h"
+#include "Process/PlatformLib/BlockAllocator.h"
 #include "game_flow.h"
 #include "dmdtest.h"
 #include "CFrond/WYN/Display/dotmatrix_device.h"

@@ -27,7 +27,7 @@
 #include "TOV_GUI/Layers/MetaGameInfoLayer.h"
 #include "Game/MetaGame.h"
 #include "support/callrecord.h"
-#include "block_allocator.h"
+#include "Process/PlatformLib/BlockAllocator.h"
 #include "CFrond/WYN/Display/dotmatrix_image.h"
 #include "CFrond/WYN/Input/controller.h"
 #include "hosttest.h"

@@ -1,4 +1,4 @@
-#include "store_payment_queue.h"
+#include "_linux/StorePaymentQueue.h"
 
 SKPaymentQueue& SKPaymentQueue::defaultQueue()
 {

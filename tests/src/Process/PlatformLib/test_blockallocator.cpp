@@ -6,7 +6,7 @@
 #include <cstring>
 #include <random>
 
-#include "block_allocator.h"
+#include "Process/PlatformLib/BlockAllocator.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "block_allocator.h"
+#include "Process/PlatformLib/BlockAllocator.h"
 
 #include <cstring>
 #include <utility>

@@ -1,8 +1,9 @@
 #pragma once
-// The platform store as the application delegate's products request and the
-// buy-table process meet it: the product and payment records, the default
-// payment queue (which keeps what is added to it, in order) and the buy
-// process's product-request flag.
+// In place of the phone's store payment queue as the application delegate's
+// products request and the buy-table process meet it, which this platform
+// lacks: the product and payment records and the default payment queue
+// (which keeps what is added to it, in order). The desktop's own store with
+// its purchases is _linux/PhoneStore.h.
 #include "base/dynamicarray.h"
 #include "base/qvstring.h"
 
@@ -25,15 +26,4 @@ public:
     void addPayment(const SKPayment& payment) { m_Payments.add(payment); }
 
     Qv::DynamicArray<SKPayment> m_Payments;
-};
-
-// The buy-table process: it asks the application delegate (app_delegate.h)
-// for a products request and then follows the payment queue. The request's answer calls
-// OnProductsRequestDone (the application shell defines it).
-class AppleBuyTableProcess {
-public:
-    void OnProductsRequestDone();
-    bool IsProductRequestDone() const { return m_ProductRequestDone; }
-
-    bool m_ProductRequestDone = false;
 };
