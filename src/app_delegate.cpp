@@ -14,7 +14,7 @@
 #include "app_events.h"
 #include "base/log.h"
 #include "game_center.h"
-#include "game_center_local.h"
+#include "_linux/LocalGameCenter.h"
 #include "game_flow.h"
 #include "platform_glue.h"
 #include "push_notification_queue.h"

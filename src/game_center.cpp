@@ -7,7 +7,7 @@
 #include "base/dynamicarray.h"
 #include "base/format.h"
 #include "base/log.h"
-#include "game_center_local.h"
+#include "_linux/LocalGameCenter.h"
 #include "net.h"
 #include "shell_log.h"
 

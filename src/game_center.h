@@ -1,6 +1,6 @@
 #pragma once
 // The game-centre glue: signs the local player in with the game centre
-// (game_center_local.h on the desktop), tells the online-state facade and
+// (_linux/LocalGameCenter.h on the desktop), tells the online-state facade and
 // the game-server connection who the player is, turns the system's numeric
 // scoreboard and achievement ids into the game centre's identifiers, and
 // reports and remembers unlocked achievements. The ranking-system object

@@ -1,7 +1,7 @@
 #include "game_center_player.h"
 
 #include "Process/PlatformLib/Process.h"
-#include "game_center_local.h"
+#include "_linux/LocalGameCenter.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // The game centre's local player as the account operations use it: whether
 // it is signed in, its alias and player id (UTF-8), and its friends' player
 // ids, which arrive later, on the main thread, through a completion. Over
-// the program's local game centre (game_center_local.h), whose player and
+// the program's local game centre (_linux/LocalGameCenter.h), whose player and
 // friends come from the settings or a test. Main thread only.
 #include <functional>
 

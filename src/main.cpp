@@ -54,7 +54,7 @@
 #include "Process/QP/PushNotif/UpdatePushNotifDataProcess.h"
 #include "Process/QanGameServer/ClientSettingsFile.h"
 #include "frame_tick.h"
-#include "game_center_local.h"
+#include "_linux/LocalGameCenter.h"
 #include "game_flow.h"
 #include "headless_game.h"
 #include "init_app.h"

@@ -3,13 +3,13 @@
 // leaderboard queries (a range of places, the friends' scores), an
 // achievement's unlock and the question whether one is unlocked, and the
 // notice that the game centre is not signed in. They start one request of
-// the game centre (game_center_local.h on the desktop) and poll the flags
+// the game centre (_linux/LocalGameCenter.h on the desktop) and poll the flags
 // its completions set; a completion holds its process until it has run.
 #include "Process/GetScoreOfFriendsProcess.h"
 #include "Process/ZoruzozAchievementProcesses.h"
 #include "TOV_GUI/InfoPane/GetHighScoresProcess.h"
 #include "base/dynamicarray.h"
-#include "game_center_local.h"
+#include "_linux/LocalGameCenter.h"
 #include "score_list.h"
 
 class cGUIWaitMsgBoxProcess;

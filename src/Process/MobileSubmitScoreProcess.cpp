@@ -3,7 +3,7 @@
 #include "Process/AppleGameCenterProcesses.h"
 #include "Process/QanGameServer/QANGameServer.h"
 #include "Process/QanGameServer/QGSSubmitScoreProcess.h"
-#include "game_center_local.h"
+#include "_linux/LocalGameCenter.h"
 #include "user_profile.h"
 
 PlatformLib::PPtr<PlatformLib::Process> cMobileSubmitScoreProcess::Make()

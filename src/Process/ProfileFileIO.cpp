@@ -22,25 +22,6 @@ namespace {
 
 Qv::String s_folder;
 
-bool writeAll(int fd, const Qv::u8* data, size_t count)
-{
-    while (count > 0) {
-        const ssize_t n = ::write(fd, data, count);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        count -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
-void setError(Qv::String& error, const char* what, int code)
-{
-    error.format("%n: %n", Qv::PureString(what), Qv::PureString(strerror(code)));
-}
-
 } // namespace
 
 void setProfileFolder(const Qv::PureString& folder)
@@ -58,95 +39,14 @@ Qv::String getProfileFolder()
 ProfileFiles::ReadResult ProfileFiles::ReadWholeFile(const Qv::PureString& path, RCOReference<DataBuffer>& data)
 {
     data = RCOReference<DataBuffer>();
-    const std::string name = Qv::stdString(path);
-    if (name.empty())
-        return ReadResult::Missing;
-    // Non-blocking: a named pipe put in the file's place never hangs the read.
-    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return errno == ENOENT ? ReadResult::Missing : ReadResult::Unreadable;
-    struct stat info;
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > off_t(kMaxFileBytes)) {
-        ::close(fd);
-        return ReadResult::Unreadable;
-    }
-    if (info.st_size <= 0) {
-        ::close(fd);
-        return ReadResult::Empty;
-    }
-    const size_t size = static_cast<size_t>(info.st_size);
-    RCOReference<DataBuffer> buffer(new DataBuffer(static_cast<unsigned>(size)));
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::read(fd, buffer->GetData() + done, size - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        done += static_cast<size_t>(n);
-    }
-    ::close(fd);
-    // A file that shrank while it was read is not taken half.
-    if (done != size)
-        return ReadResult::Unreadable;
-    data = buffer;
-    return ReadResult::Read;
-}
-
-bool ProfileFiles::WriteWholeFile(const Qv::PureString& path, const void* data, unsigned size, Qv::String& error)
-{
-    const std::string name = Qv::stdString(path);
-    if (name.empty()) {
-        setError(error, "no documents folder", ENOENT);
-        return false;
-    }
-    const size_t slash = name.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string(".") : name.substr(0, slash);
-    if (slash != std::string::npos && !Qv::createPrivateFolder(Qv::PureString(folder.c_str()))) {
-        setError(error, "cannot create the folder", errno ? errno : EACCES);
-        return false;
-    }
-    const std::string temporary = Qv::stdString(TemporaryPath(path));
-    // A temporary file left by a cut-off write (of a process with the same
-    // id) is replaced, never appended to.
-    ::unlink(temporary.c_str());
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) {
-        setError(error, "cannot create the temporary file", errno);
-        return false;
-    }
-    if (!writeAll(fd, static_cast<const Qv::u8*>(data), size) || ::fsync(fd) != 0) {
-        const int code = errno ? errno : EIO;
-        ::close(fd);
-        ::unlink(temporary.c_str());
-        setError(error, "cannot write", code);
-        return false;
-    }
-    if (::close(fd) != 0) {
-        const int code = errno;
-        ::unlink(temporary.c_str());
-        setError(error, "cannot close", code);
-        return false;
-    }
-    if (::rename(temporary.c_str(), name.c_str()) != 0) {
-        const int code = errno;
-        ::unlink(temporary.c_str());
-        setError(error, "cannot rename", code);
-        return false;
-    }
-    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
-    return true;
-}
-
-Qv::String ProfileFiles::TemporaryPath(const Qv::PureString& path)
-{
-    Qv::String name;
-    name.format("%n.%n.tmp", path, Qv::fs32(::getpid()));
-    return name;
+    RCOReference<DataBuffer> buffer;
+    const ReadResult result = PlatformLib::ReadWholeFile(path, [&buffer](unsigned size) {
+        buffer = RCOReference<DataBuffer>(new DataBuffer(size));
+        return buffer->GetData();
+    });
+    if (result == ReadResult::Read)
+        data = buffer;
+    return result;
 }
 
 ProfileFiles::LockResult ProfileFiles::FileLock::Take(const Qv::PureString& path)

@@ -1,34 +1,30 @@
 #pragma once
 // Whole-file reads and crash-safe whole-file writes of the player's profile
-// files in the documents folder.
-//
-// A write goes to "<name>.<process id>.tmp" (created anew with mode 0600,
-// never through a link; another process never writes the same one), is
-// synced, renamed over "<name>" and the rename is synced in the
-// folder (created 0700 when missing), so a crash or power loss at any moment
-// leaves either the old file or the new one whole. A failed write keeps the
-// old file.
+// files in the documents folder: the platform runtime's whole files
+// (Process/PlatformLib/WholeFile.h, which describes the writes), with the
+// profile files' locks, their set-aside copies and their saves' log.
 #include "CFrond/Common/DataBuffer.h"
+#include "Process/PlatformLib/WholeFile.h"
 #include "base/purestring.h"
 #include "base/qvstring.h"
 
 namespace ProfileFiles {
 
 // Files larger than this are not profiles and are never read.
-constexpr unsigned kMaxFileBytes = 64u << 20;
+constexpr unsigned kMaxFileBytes = PlatformLib::kMaxWholeFileBytes;
 
-enum class ReadResult { Read, Missing, Empty, Unreadable };
+using ReadResult = PlatformLib::WholeFileRead;
 
 // Reads the whole regular file at path into a new buffer of its size. Missing,
 // empty, oversized or unreadable files give no buffer.
 ReadResult ReadWholeFile(const Qv::PureString& path, RCOReference<DataBuffer>& data);
 
-// Writes the bytes as the whole new content of path (see above). False with a
-// reason in error when the old file (if any) stays.
-bool WriteWholeFile(const Qv::PureString& path, const void* data, unsigned size, Qv::String& error);
+// Writes the bytes as the whole new content of path. False with a reason in
+// error when the old file (if any) stays.
+using PlatformLib::WriteWholeFile;
 
 // The temporary file this process writes path through.
-Qv::String TemporaryPath(const Qv::PureString& path);
+using PlatformLib::TemporaryPath;
 
 enum class LockResult { Held, Busy, Failed };
 

@@ -18,7 +18,7 @@
 #include "support/callrecord.h"
 #include "GUI/GUIQVTexture.h"
 #include "game_center.h"
-#include "game_center_local.h"
+#include "_linux/LocalGameCenter.h"
 #include "net.h"
 #include "table_flow.h"
 #include "table_info.h"

@@ -12,7 +12,7 @@
 #include "Process/ScoresServices.h"
 #include "app_delegate.h"
 #include "game_center.h"
-#include "game_center_local.h"
+#include "_linux/LocalGameCenter.h"
 #include "shell_log.h"
 #include "support/account/accountboxes.h"
 #include "support/logcapture.h"
@@ -87,6 +87,7 @@ TEST_F(GameCenterProcesses, ScoreReportsByBoardScoreSystemAndOutcome)
         Service().SetSystemVersion(Qv::PureString(c.version));
         Service().m_FailReports = c.fail;
         zztest::LogCapture log(log_shell);
+        zztest::LogCapture centreLog(log_gamecentre);
         const PPtr<cAppleSubmitScoreProcess> p(new cAppleSubmitScoreProcess(Entry(c.board, c.score)));
         ASSERT_TRUE(StepUntil([&] { return Ended(*p); }));
         EXPECT_EQ(p->GetErrorCode(), c.error);
@@ -101,7 +102,7 @@ TEST_F(GameCenterProcesses, ScoreReportsByBoardScoreSystemAndOutcome)
             EXPECT_EQ(r.classMethod, c.classMethod);
         }
         EXPECT_EQ(log.count("Error in reporting score: "), c.error != 0 ? 1 : 0);
-        EXPECT_EQ(log.countContaining("no player is signed in"), c.signedIn ? 0 : 1);
+        EXPECT_EQ(centreLog.countContaining("no player is signed in"), c.signedIn ? 0 : 1);
     }
 }
 

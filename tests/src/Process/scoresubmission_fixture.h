@@ -16,7 +16,7 @@
 #include "achievement_handler.h"
 #include "support/callrecord.h"
 #include "game_center.h"
-#include "game_center_local.h"
+#include "_linux/LocalGameCenter.h"
 #include "user_profile.h"
 
 namespace scorestest {

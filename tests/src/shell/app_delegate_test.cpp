@@ -15,7 +15,7 @@
 #include "_linux/platformservices.h"
 #include "app_delegate.h"
 #include "app_events.h"
-#include "game_center_local.h"
+#include "_linux/LocalGameCenter.h"
 #include "base/delegate.h"
 #include "shell_log.h"
 #include "shelltest.h"

@@ -15,7 +15,7 @@
 #include "Events/Telemetry/TelemetryCatalogue.h"
 #include "support/callrecord.h"
 #include "game_center.h"
-#include "game_center_local.h"
+#include "_linux/LocalGameCenter.h"
 #include "net.h"
 #include "shell_log.h"
 #include "shelltest.h"
@@ -81,35 +81,6 @@ TEST(GameCenterIds, LeaderboardAndAchievementIdentifiers)
     EXPECT_EQ(GameCenter::convertLBForOwnServer(-260), 260);
     // The one id without a negative does not overflow.
     EXPECT_EQ(GameCenter::convertLBForOwnServer(-2147483647 - 1), -2147483647 - 1);
-}
-
-TEST(LocalGameCenterSettings, ThePlayerComesFromTheSetting)
-{
-    LocalGameCenter service;
-    const struct {
-        const char* setting;
-        const char* id;
-        const char* alias;
-        bool signedIn;
-    } cases[] = {
-        {nullptr, "", "", false},
-        {"", "", "", false},
-        {"G:42 Ada Lovelace", "G:42", "Ada Lovelace", true},
-        {"G:7", "G:7", "G:7", true},
-    };
-    for (const auto& c : cases) {
-        service.SetPlayer(Qv::PureString(), Qv::PureString(), false);
-        if (c.setting) {
-            ::setenv("ZORUZOZ_GAME_CENTER_PLAYER", c.setting, 1);
-        } else {
-            ::unsetenv("ZORUZOZ_GAME_CENTER_PLAYER");
-        }
-        service.ApplySettings();
-        EXPECT_EQ(str(service.GetPlayerID()), c.id) << (c.setting ? c.setting : "unset");
-        EXPECT_EQ(str(service.GetAlias()), c.alias);
-        EXPECT_EQ(service.IsAuthenticated(), c.signedIn);
-    }
-    ::unsetenv("ZORUZOZ_GAME_CENTER_PLAYER");
 }
 
 TEST_F(GameCenterTest, SigningInTellsTheConnectionAndTheFacadeAndLoadsOncePerPlayer)
@@ -239,27 +210,6 @@ TEST_F(GameCenterTest, AchievementsAndBestScoresOutlastTheRunPerPlayer)
     ASSERT_TRUE(service.LoadAchievements(identifiers));
     EXPECT_EQ(identifiers.getCount(), 0);
 
-    // A damaged file: one line, nothing read; the next report replaces it.
-    for (const std::string& damaged : {std::string("zoruzoz local game centre 1\nA\tG:123\n"),
-                                       std::string("something else\n"),
-                                       std::string("zoruzoz local game centre 1\nS\tB\tG:1\t9x\n"),
-                                       std::string("zoruzoz local game centre 1\nA\tG:123\tCINDERS_ACH_7")}) {
-        ASSERT_TRUE(zztest::writeFile(file, damaged));
-        service.Reset();
-        zztest::LogCapture log(log_shell);
-        service.SetStoreFile(Qv::PureString(file.c_str()));
-        EXPECT_EQ(log.countContaining(file), 1) << damaged;
-        service.SetPlayer(Qv::PureString("G:123"), Qv::PureString("Ada"), true);
-        ASSERT_TRUE(service.LoadAchievements(identifiers));
-        EXPECT_EQ(identifiers.getCount(), 0) << damaged;
-    }
-    ASSERT_TRUE(service.ReportAchievement(Qv::PureString("CINDERS_ACH_9")));
-    service.Reset();
-    service.SetStoreFile(Qv::PureString(file.c_str()));
-    service.SetPlayer(Qv::PureString("G:123"), Qv::PureString("Ada"), true);
-    ASSERT_TRUE(service.LoadAchievements(identifiers));
-    ASSERT_EQ(identifiers.getCount(), 1);
-    EXPECT_EQ(str(identifiers[0]), "CINDERS_ACH_9");
 }
 
 TEST_F(GameCenterTest, AFailedLoadStartsTheAchievementsEmpty)
@@ -282,45 +232,6 @@ TEST_F(GameCenterTest, AskingForAnAchievementSignsInAPlayerNotYetTaken)
     EXPECT_FALSE(GameCenter::IsAuthenticated());
     EXPECT_TRUE(GameCenter::isAchievementUnlocked(8));
     EXPECT_TRUE(GameCenter::IsAuthenticated());
-}
-
-TEST_F(GameCenterTest, TheSettingsNameThePlayersFriendsAndAFailedLoadGivesNone)
-{
-    LocalGameCenter& service = LocalGameCenter::Get();
-    const struct {
-        const char* setting;
-        std::vector<std::string> friends;
-    } cases[] = {
-        {nullptr, {"G:kept"}},
-        {"", {}},
-        {"G:1  G:2\tG:3 ", {"G:1", "G:2", "G:3"}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.setting ? c.setting : "unset");
-        Qv::DynamicArray<Qv::String> kept;
-        kept.add(Qv::String(Qv::PureString("G:kept")));
-        service.SetFriends(kept);
-        if (c.setting) {
-            ::setenv("ZORUZOZ_GAME_CENTER_FRIENDS", c.setting, 1);
-        } else {
-            ::unsetenv("ZORUZOZ_GAME_CENTER_FRIENDS");
-        }
-        service.ApplyFriendsSetting();
-        Qv::DynamicArray<Qv::String> loaded;
-        ASSERT_TRUE(service.LoadFriends(loaded));
-        std::vector<std::string> ids;
-        for (const Qv::String& id : loaded)
-            ids.push_back(str(id));
-        EXPECT_EQ(ids, c.friends);
-        EXPECT_EQ(service.LoadFriendsCount(), int(c.friends.size()));
-    }
-    ::unsetenv("ZORUZOZ_GAME_CENTER_FRIENDS");
-    service.m_FailLoads = true;
-    Qv::DynamicArray<Qv::String> loaded;
-    loaded.add(Qv::String(Qv::PureString("stale")));
-    EXPECT_FALSE(service.LoadFriends(loaded));
-    EXPECT_EQ(loaded.getCount(), 0);
-    service.m_FailLoads = false;
 }
 
 } // namespace

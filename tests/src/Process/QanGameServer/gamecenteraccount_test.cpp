@@ -16,7 +16,7 @@
 #include "Process/QanGameServer/QGSFacebookProfileLinkProcess.h"
 #include "Process/Facebook/Session/FacebookHandler.h"
 #include "game_center.h"
-#include "game_center_local.h"
+#include "_linux/LocalGameCenter.h"
 #include "game_center_player.h"
 #include "net.h"
 #include "signedinfixture.h"

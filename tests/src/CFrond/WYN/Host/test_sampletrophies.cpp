@@ -15,7 +15,7 @@
 #include "Game/TOVGame.h"
 #include "support/callrecord.h"
 #include "game_center.h"
-#include "game_center_local.h"
+#include "_linux/LocalGameCenter.h"
 #include "hosttest.h"
 #include "play_table.h"
 #include "support/input/scriptedinput.h"

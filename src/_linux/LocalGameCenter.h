@@ -1,6 +1,6 @@
 #pragma once
-// The desktop has no game-centre service, so the program talks to a small
-// local one of its own: its local player (an id with the service's
+// In place of the phone's game-centre service, which this platform lacks:
+// the program talks to a small local one of its own. Its local player (an id with the service's
 // two-character prefix, an alias, signed in or not) comes from the settings
 // and is not signed in unless they say so; the achievements and scores it is
 // told of are kept per player, for the run and, once the program names its
@@ -21,6 +21,13 @@
 #include "base/purestring.h"
 #include "base/qvstring.h"
 #include "Process/PlatformLib/Process.h"
+
+namespace Qv {
+class Log;
+}
+
+// The local game centre's log channel "gamecentre".
+extern Qv::Log log_gamecentre;
 
 class LocalGameCenter {
 public:

@@ -1,4 +1,4 @@
-#include "game_center_local.h"
+#include "_linux/LocalGameCenter.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -6,10 +6,11 @@
 #include <string>
 #include <utility>
 
+#include "Process/PlatformLib/WholeFile.h"
 #include "base/format.h"
 #include "base/log.h"
-#include "Process/ProfileFileIO.h"
-#include "shell_log.h"
+
+Qv::Log log_gamecentre(Qv::log, Qv::PureString("gamecentre"), Qv::LogNotice);
 
 namespace {
 
@@ -118,17 +119,16 @@ void LocalGameCenter::Load()
     if (m_StoreFile.empty())
         return;
     const Qv::PureString path(m_StoreFile.c_str());
-    RCOReference<DataBuffer> data;
-    const ProfileFiles::ReadResult result = ProfileFiles::ReadWholeFile(path, data);
-    if (result == ProfileFiles::ReadResult::Missing)
+    std::string text;
+    const PlatformLib::WholeFileRead result = PlatformLib::ReadWholeFile(path, text);
+    if (result == PlatformLib::WholeFileRead::Missing)
         return;
     const char* damage = nullptr;
     std::map<std::string, std::vector<std::string>> reported;
     std::map<std::string, std::map<std::string, long long>> boards;
-    if (result != ProfileFiles::ReadResult::Read) {
+    if (result != PlatformLib::WholeFileRead::Read) {
         damage = "not a readable file";
     } else {
-        const std::string text(reinterpret_cast<const char*>(data->GetData()), data->GetSize());
         std::size_t at = text.find('\n');
         if (at == std::string::npos || text.compare(0, at, kStoreHeader) != 0)
             damage = "not a file of the local game centre";
@@ -169,7 +169,7 @@ void LocalGameCenter::Load()
         }
     }
     if (damage) {
-        log_shell.log_(Qv::LogWarning, "game centre: %n: %n; its achievements and scores are not read", path,
+        log_gamecentre.log_(Qv::LogWarning, "game centre: %n: %n; its achievements and scores are not read", path,
                        Qv::PureString(damage));
         return;
     }
@@ -195,8 +195,8 @@ void LocalGameCenter::Store()
                 text += "S\t" + board + "\t" + player + "\t" + std::to_string(value) + "\n";
     Qv::String error;
     const Qv::PureString path(m_StoreFile.c_str());
-    if (!ProfileFiles::WriteWholeFile(path, text.data(), unsigned(text.size()), error))
-        log_shell.log_(Qv::LogError, "game centre: %n: not saved (%n)", path, error);
+    if (!PlatformLib::WriteWholeFile(path, text.data(), unsigned(text.size()), error))
+        log_gamecentre.log_(Qv::LogError, "game centre: %n: not saved (%n)", path, error);
 }
 
 int LocalGameCenter::LoadFriendsCount()
@@ -272,8 +272,8 @@ void LocalGameCenter::ReportScore(const PlatformLib::ProcessReference& owner, co
     const char* error = nullptr;
     if (!m_SignedIn) {
         error = kNotSignedIn;
-        if (log_shell.isLogging(Qv::LogNotice))
-            log_shell.log_(Qv::LogNotice, "game centre: no player is signed in; the score for %n is not reported",
+        if (log_gamecentre.isLogging(Qv::LogNotice))
+            log_gamecentre.log_(Qv::LogNotice, "game centre: no player is signed in; the score for %n is not reported",
                            Qv::PureString(report.identifier));
     } else if (m_FailReports) {
         error = "the report failed";
