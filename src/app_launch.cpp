@@ -44,7 +44,7 @@
 #include "game_flow.h"
 #include "init_app.h"
 #include "score_list.h"
-#include "view_controllers.h"
+#include "_linux/ViewControllers.h"
 #include "sfx_manager.h"
 
 // The local high scores of the tables played offline.

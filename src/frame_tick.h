@@ -14,7 +14,7 @@
 // Main thread only.
 #include <chrono>
 
-#include "view_controllers.h"
+#include "_linux/ViewControllers.h"
 
 // The clock of the ticks: seconds of a monotonic clock, and a sleep.
 class FrameClock {

@@ -68,7 +68,7 @@
 #include "app_delegate.h"
 #include "app_launch.h"
 #include "platform_glue.h"
-#include "view_controllers.h"
+#include "_linux/ViewControllers.h"
 #include "voz_download.h"
 #include "direct_table_start.h"
 #include "render/flowmanager.h"

@@ -19,7 +19,7 @@
 #include "base/mutex.h"
 #include "_linux/StorePaymentQueue.h"
 #include "shell_log.h"
-#include "view_controllers.h"
+#include "_linux/ViewControllers.h"
 
 extern char** environ;
 

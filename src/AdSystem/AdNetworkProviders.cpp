@@ -3,7 +3,7 @@
 #include "Process/PlatformLib/Telemetry/GameServerParameter.h"
 #include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"
 #include "base/format.h"
-#include "view_controllers.h"
+#include "_linux/ViewControllers.h"
 
 namespace {
 

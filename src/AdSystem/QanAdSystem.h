@@ -9,7 +9,7 @@
 
 class QanAdSystemDelegate;
 
-// The window layer's opaque handles (view_controllers.h).
+// The window layer's opaque handles (_linux/ViewControllers.h).
 struct UIWindow;
 struct UIViewController;
 

@@ -19,7 +19,7 @@
 #include "base/purestring.h"
 #include "base/qvstring.h"
 #include "base/ucs2.h"
-#include "view_controllers.h"
+#include "_linux/ViewControllers.h"
 
 // A rectangle in pixels.
 struct sKeyRect {

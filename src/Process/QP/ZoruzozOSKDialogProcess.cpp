@@ -4,7 +4,7 @@
 
 #include "TOV_GUI/KeyboardViewController.h"
 #include "base/utf8util.h"
-#include "view_controllers.h"
+#include "_linux/ViewControllers.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "Process/QP/iOSViewEULAProcess.h"
 
 #include "GUI/GUI.h"
-#include "view_controllers.h"
+#include "_linux/ViewControllers.h"
 
 namespace {
 

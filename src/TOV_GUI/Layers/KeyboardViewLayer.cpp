@@ -11,7 +11,7 @@
 #include "base/utf8util.h"
 #include "render/bitmaprepository.h"
 #include "render/graphicscontext.h"
-#include "view_controllers.h"
+#include "_linux/ViewControllers.h"
 
 namespace {
 

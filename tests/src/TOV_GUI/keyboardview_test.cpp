@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "TOV_GUI/KeyboardViewController.h"
-#include "view_controllers.h"
+#include "_linux/ViewControllers.h"
 #include "tovguitext.h"
 
 namespace {

@@ -10,15 +10,13 @@
 #include <vector>
 
 #include "_linux/LocalGameCenter.h"
+#include "platformtext.h"
 #include "support/logcapture.h"
 #include "support/testsupport.h"
 
 namespace {
 
-std::string str(const Qv::PureString& text)
-{
-    return text.length() > 0 ? std::string(text.chars(), std::size_t(text.length())) : std::string();
-}
+using platformtest::str;
 
 class LocalGameCenterTest : public ::testing::Test {
 protected:

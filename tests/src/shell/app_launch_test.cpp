@@ -39,7 +39,7 @@
 #include "support/eventcount.h"
 #include "sfx_manager.h"
 #include "string_table.h"
-#include "view_controllers.h"
+#include "_linux/ViewControllers.h"
 
 namespace {
 

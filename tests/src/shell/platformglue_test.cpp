@@ -16,6 +16,7 @@
 #include "_linux/datafolder.h"
 #include "_linux/libraryfolder.h"
 #include "_linux/platformservices.h"
+#include "_linux/ViewControllers.h"
 #include "_linux/systeminfo.h"
 #include "platform_glue.h"
 #include "recordinglauncher.h"
@@ -217,7 +218,7 @@ TEST(PlatformGlueState, PromotionOnceAndTheSmallHolders)
 {
     forgetPromotionShown();
     EXPECT_FALSE(wasPromotionShown());
-    zztest::LogCapture log(log_shell);
+    zztest::LogCapture log(log_pages);
     showPromotion();
     showPromotion();
     EXPECT_TRUE(wasPromotionShown());

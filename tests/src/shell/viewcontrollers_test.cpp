@@ -1,22 +1,20 @@
-// The platform pages on the desktop: rotation, the promotion page and the
-// agreement in the browser, and text entry from the window's text input.
+// The platform pages through the shell's services: rotation, the promotion
+// page and the agreement of the game data in the desktop's browser.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
-#include <SDL.h>
-
-#include <cstring>
 #include <string>
 
-#include "_linux/display/displayevents.h"
 #include "applet.h"
+#include "base/simplememoryfilesystem.h"
 #include "frame_tick.h"
 #include "platform_glue.h"
 #include "recordinglauncher.h"
 #include "shelltext.h"
+#include "string_table.h"
 #include "support/testsupport.h"
-#include "view_controllers.h"
+#include "_linux/ViewControllers.h"
 
 namespace {
 
@@ -86,131 +84,24 @@ TEST_F(ViewControllersLauncher, TheAgreementOpensOurPageAsAFileAddress)
     gApplet.SetGameDataPath(saved);
 }
 
-TEST(ViewControllers, TheAgreementLaysOutForTheOrientation)
+TEST(ViewControllersTexts, ThePromotionsExitButtonIsTheStringTablesContinue)
 {
-    const sViewRect landscapePage{0.0f, 64.0f, 1024.0f, 704.0f};
-    const sViewRect portraitPage{0.0f, 64.0f, 768.0f, 960.0f};
-    // The GUI's orientations 0 and 2 are landscape, the others portrait.
-    for (int orientation : {0, 2})
-        EXPECT_EQ(EULAViewController(768.0f, 1024.0f, orientation).GetPageFrame(), landscapePage) << orientation;
-    for (int orientation : {1, 3})
-        EXPECT_EQ(EULAViewController(1024.0f, 768.0f, orientation).GetPageFrame(), portraitPage) << orientation;
-
-    EULAViewController eula(1024.0f, 768.0f, 0);
-    eula.willRotateToInterfaceOrientation(1);
-    EXPECT_EQ(eula.GetPageFrame(), portraitPage);
-    eula.willRotateToInterfaceOrientation(3);
-    EXPECT_EQ(eula.GetPageFrame(), landscapePage);
-}
-
-// The window's events as the display layer's pump hands them to the raw
-// input hook, which offers them to the text entry first.
-class TextEntryThroughThePump : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        Qv::setRawInputHook(&hook, this);
-        Qv::pumpDisplayEvents();
-    }
-    void TearDown() override { Qv::setRawInputHook(nullptr, nullptr); }
-
-    static void hook(const SDL_Event& event, void* user)
-    {
-        if (!offerTextInput(event))
-            ++static_cast<TextEntryThroughThePump*>(user)->m_passedOn;
-    }
-    static void type(const char* text)
-    {
-        SDL_Event event = {};
-        event.type = SDL_TEXTINPUT;
-        std::strncpy(event.text.text, text, sizeof(event.text.text) - 1);
-        SDL_PushEvent(&event);
-    }
-    static void key(SDL_Keycode code)
-    {
-        SDL_Event event = {};
-        event.type = SDL_KEYDOWN;
-        event.key.keysym.sym = code;
-        SDL_PushEvent(&event);
-        event.type = SDL_KEYUP;
-        SDL_PushEvent(&event);
-    }
-
-    int m_passedOn = 0;
-};
-
-TEST_F(TextEntryThroughThePump, TheKeyboardPageTakesTextUntilPostOrCancel)
-{
-    CustomKeyboardViewController keyboard;
-    // Not shown: keys go on to the game.
-    key(SDLK_a);
-    Qv::pumpDisplayEvents();
-    EXPECT_EQ(m_passedOn, 2);
-
-    keyboard.Show();
-    ASSERT_TRUE(keyboard.IsShown());
-    type("Zo\xC3\xAB");
-    type("x");
-    key(SDLK_BACKSPACE);
-    type("\xE2\x82\xAC!");
-    key(SDLK_BACKSPACE);
-    Qv::pumpDisplayEvents();
-    EXPECT_EQ(m_passedOn, 2);
-    EXPECT_EQ(str(keyboard.GetText()), "Zo\xC3\xAB\xE2\x82\xAC");
-    // Backspace takes a whole character.
-    key(SDLK_BACKSPACE);
-    key(SDLK_RETURN);
-    Qv::pumpDisplayEvents();
-    EXPECT_FALSE(keyboard.IsShown());
-    EXPECT_FALSE(keyboard.IsCancelled());
-    EXPECT_EQ(str(keyboard.GetLabel()), "Zo\xC3\xAB");
-
-    keyboard.Show();
-    type("gone");
-    key(SDLK_ESCAPE);
-    Qv::pumpDisplayEvents();
-    EXPECT_FALSE(keyboard.IsShown());
-    EXPECT_TRUE(keyboard.IsCancelled());
-    EXPECT_EQ(str(keyboard.GetLabel()), "Zo\xC3\xAB");
-}
-
-TEST_F(TextEntryThroughThePump, TheAlertConfirmsOrCancels)
-{
-    ciOSTextInputViewController confirmed;
-    confirmed.Show(Qv::PureString("Title"), Qv::PureString("Message"), Qv::PureString("name@example.invalid"));
-    type("Zo\xC3\xAB");
-    key(SDLK_RETURN);
-    Qv::pumpDisplayEvents();
-    EXPECT_TRUE(confirmed.IsFinished());
-    EXPECT_FALSE(confirmed.IsCanceled());
-    EXPECT_EQ(str(confirmed.GetText()), "Zo\xC3\xAB");
-
-    ciOSTextInputViewController cancelled;
-    cancelled.Show(Qv::PureString("Title"), Qv::PureString("Message"), Qv::PureString());
-    type("Zo\xC3\xAB");
-    key(SDLK_ESCAPE);
-    Qv::pumpDisplayEvents();
-    EXPECT_TRUE(cancelled.IsFinished());
-    EXPECT_TRUE(cancelled.IsCanceled());
-    EXPECT_EQ(str(cancelled.GetText()), "");
-    // Nothing is shown now: the key-ups of Enter and Escape and later text
-    // go on to the game.
-    type("late");
-    Qv::pumpDisplayEvents();
-    EXPECT_EQ(m_passedOn, 3);
-}
-
-TEST_F(TextEntryThroughThePump, TheTextIsBounded)
-{
-    CustomKeyboardViewController keyboard;
-    keyboard.Show();
-    for (int i = 0; i < 100; ++i) {
-        type("0123456789abcdefghijklmnopqrst");
-        Qv::pumpDisplayEvents();
-    }
-    EXPECT_LE(keyboard.GetText().length(), cTextEntry::kMaxTextBytes);
-    EXPECT_GT(keyboard.GetText().length(), cTextEntry::kMaxTextBytes - 31);
-    keyboard.Hide();
+    StringTable* const saved = StringTable::sInstance;
+    const std::string list = "<UTF-8>\n[CONTINUE] {WEITER}\n";
+    Qv::SimpleMemoryFileSystem files;
+    files.setNMaxOpenedFiles(2);
+    files.addEntry(Qv::PureString("pages_eng.lst"), list.data(), Qv::s32(list.size()));
+    StringTable table;
+    table.addFile(files, Qv::PureString("pages"), true, false);
+    StringTable::sInstance = &table;
+    ViewController page;
+    page.viewDidLoad();
+    EXPECT_EQ(shelltest::utf8(page.GetExitTitle()), "WEITER");
+    // Without the GUI's table the title stays as it was.
+    StringTable::sInstance = nullptr;
+    page.viewDidLoad();
+    EXPECT_EQ(shelltest::utf8(page.GetExitTitle()), "WEITER");
+    StringTable::sInstance = saved;
 }
 
 } // namespace

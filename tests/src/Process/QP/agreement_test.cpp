@@ -14,7 +14,7 @@
 #include "src/shell/recordinglauncher.h"
 #include "support/process_test_clock.h"
 #include "support/testsupport.h"
-#include "view_controllers.h"
+#include "_linux/ViewControllers.h"
 
 namespace {
 

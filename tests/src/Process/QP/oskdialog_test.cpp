@@ -12,7 +12,7 @@
 #include "Process/QP/ZoruzozOSKDialogProcess.h"
 #include "TOV_GUI/KeyboardViewController.h"
 #include "support/process_test_clock.h"
-#include "view_controllers.h"
+#include "_linux/ViewControllers.h"
 #include "src/TOV_GUI/tovguitext.h"
 
 namespace {

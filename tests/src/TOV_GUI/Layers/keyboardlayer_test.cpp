@@ -16,7 +16,7 @@
 #include "base/loadrepository.h"
 #include "render/uploadrepository.h"
 #include "support/gui/guishell.h"
-#include "view_controllers.h"
+#include "_linux/ViewControllers.h"
 #include "../tovguitext.h"
 
 namespace {

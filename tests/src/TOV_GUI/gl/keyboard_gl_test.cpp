@@ -16,7 +16,7 @@
 #include "../tovguiengine.h"
 #include "support/gui/guiframedriver.h"
 #include "support/gui/msgboxkit.h"
-#include "view_controllers.h"
+#include "_linux/ViewControllers.h"
 
 namespace {
 

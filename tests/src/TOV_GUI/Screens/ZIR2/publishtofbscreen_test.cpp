@@ -28,7 +28,7 @@
 #include "support/gui/msgboxkit.h"
 #include "support/gui/screenfixtures.h"
 #include "table_info_holder.h"
-#include "view_controllers.h"
+#include "_linux/ViewControllers.h"
 #include "voz_handler.h"
 
 namespace {

@@ -29,7 +29,7 @@
 #include "Process/ProfileFileIO.h"
 #include "table_info_holder.h"
 #include "user_profile.h"
-#include "view_controllers.h"
+#include "_linux/ViewControllers.h"
 #include "screendrawingkit.h"
 
 namespace {

@@ -1,14 +1,46 @@
 #pragma once
-// The platform pages the GUI opens over the game's one full-screen view,
-// as the desktop has them: the window's root controller (whether rotations
-// are followed), the promotion page and the end-user agreement, which open
-// in the desktop's browser and count as done once opened, and two text
-// entries that take the window's text input while they are shown (Enter
-// confirms, Escape cancels); the GUI draws what they hold. Main thread only.
+// In place of the phone's view controllers, which this platform lacks: the
+// platform pages the GUI opens over the game's one full-screen view, as the
+// desktop has them: the window's root controller (whether rotations are
+// followed), the promotion page and the end-user agreement, which open in
+// the desktop's browser and count as done once opened, and two text entries
+// that take the window's text input while they are shown (Enter confirms,
+// Escape cancels); the GUI draws what they hold. What the pages read of the
+// application comes through sPlatformPageServices. Main thread only.
 #include "base/qvstring.h"
 #include "base/ucs2.h"
 
 union SDL_Event;
+
+namespace Qv {
+class Log;
+}
+
+// The platform pages' log channel "pages".
+extern Qv::Log log_pages;
+
+// What the platform pages read of the application: the texts of its string
+// table, the game data's folder, the drawable's size, and opening an address
+// in the browser or a local file of its own. The application shell installs
+// its own when its library loads; until then (this layer's own programs and
+// tests) there are no texts, the game data's folder is empty, the drawable
+// is 0 x 0 and nothing opens.
+struct sPlatformPageServices {
+    // The text of the key; false (text left as it is) without a string table.
+    bool (*text)(const Qv::PureString& key, Qv::Ucs2& text) = nullptr;
+    // The game data's folder, ending in '/'.
+    Qv::String (*gameDataPath)() = nullptr;
+    void (*drawableSize)(int& width, int& height) = nullptr;
+    // An "http:" or "https:" address in the desktop's browser; false when
+    // refused or not opened.
+    bool (*openAddress)(const Qv::PureString& address) = nullptr;
+    // A local file by its absolute path; false when refused or not opened.
+    bool (*openLocalFile)(const Qv::PureString& path) = nullptr;
+
+    // The installed services (none until then).
+    static const sPlatformPageServices& Get();
+    static void Install(const sPlatformPageServices& services);
+};
 
 // A rectangle in points.
 struct sViewRect {

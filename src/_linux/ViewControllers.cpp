@@ -1,21 +1,20 @@
-#include "view_controllers.h"
+#include "_linux/ViewControllers.h"
 
 #include <cstdlib>
 
 #include <SDL_events.h>
 #include <SDL_keyboard.h>
 
-#include "applet.h"
 #include "base/format.h"
 #include "base/log.h"
-#include "display_manager.h"
-#include "platform_glue.h"
-#include "shell_log.h"
-#include "string_table.h"
+
+Qv::Log log_pages(Qv::log, Qv::PureString("pages"), Qv::LogNotice);
 
 bool rotateEnabled = true;
 
 namespace {
+
+sPlatformPageServices s_services;
 
 bool s_rotate = true;
 Qv::String s_promotionPage;
@@ -34,6 +33,16 @@ int lastCharacterLength(const Qv::PureString& text)
 }
 
 } // namespace
+
+const sPlatformPageServices& sPlatformPageServices::Get()
+{
+    return s_services;
+}
+
+void sPlatformPageServices::Install(const sPlatformPageServices& services)
+{
+    s_services = services;
+}
 
 // --- the root
 
@@ -66,13 +75,15 @@ Qv::String ViewController::getPageAddress()
 
 void ViewController::viewDidLoad()
 {
-    if (StringTable::sInstance)
-        m_ExitTitle = StringTable::sInstance->getData(Qv::PureString("CONTINUE"));
+    if (s_services.text)
+        s_services.text(Qv::PureString("CONTINUE"), m_ExitTitle);
     const Qv::String page = getPageAddress();
-    if (page.length() > 0)
-        openURL(page);
-    else
-        log_shell.log_(Qv::LogNotice, "no promotion page address is set; the promotion page is not opened");
+    if (page.length() > 0) {
+        if (s_services.openAddress)
+            s_services.openAddress(page);
+    } else {
+        log_pages.log_(Qv::LogNotice, "no promotion page address is set; the promotion page is not opened");
+    }
 }
 
 void ViewController::exit()
@@ -95,14 +106,16 @@ namespace {
 float drawableWidth()
 {
     int width = 0, height = 0;
-    displayManager.drawableSize(width, height);
+    if (s_services.drawableSize)
+        s_services.drawableSize(width, height);
     return float(width);
 }
 
 float drawableHeight()
 {
     int width = 0, height = 0;
-    displayManager.drawableSize(width, height);
+    if (s_services.drawableSize)
+        s_services.drawableSize(width, height);
     return float(height);
 }
 
@@ -135,15 +148,15 @@ void EULAViewController::willRotateToInterfaceOrientation(int orientation)
 Qv::String EULAViewController::pagePath()
 {
     Qv::String path;
-    path.format("%neula/eula.htm", gApplet.GetGameDataPath());
+    path.format("%neula/eula.htm", s_services.gameDataPath ? s_services.gameDataPath() : Qv::String());
     return path;
 }
 
 void EULAViewController::Show()
 {
     m_Shown = true;
-    if (!openLocalFile(pagePath()))
-        log_shell.log_(Qv::LogWarning, "the agreement page %n could not be opened", pagePath());
+    if (!s_services.openLocalFile || !s_services.openLocalFile(pagePath()))
+        log_pages.log_(Qv::LogWarning, "the agreement page %n could not be opened", pagePath());
     buttonPressed();
 }
 
