@@ -1,3 +1,5 @@
+// The desktop's local game centre, in place of the phone's game-centre service:
+// its player, friends, achievements and boards, their file and the completions.
 #include "_linux/LocalGameCenter.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The desktop's platform pages, in place of the phone's view controllers: the
+// root's rotation, the promotion and agreement pages, the text entries.
 #include "_linux/ViewControllers.h"
 
 #include <cstdlib>
