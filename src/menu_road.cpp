@@ -44,8 +44,9 @@ namespace {
 // Frames a step's look is given to settle (clips, fades) before its picture
 // and before the driver acts.
 constexpr int kSettleFrames = 45;
-// The time into the splash's first clip for its picture (seconds).
-constexpr float kSplashPictureTime = 1.0f;
+// The time into the splash's animation for its picture (seconds): in its
+// last clip, once every piece shows and the ball has come to rest.
+constexpr float kSplashPictureTime = 2.85f;
 // Table frames the program's player plays before it pauses.
 constexpr int kTableFrames = 120;
 // Frames each page of the table guide is given before the next.
@@ -508,13 +509,15 @@ void MenuRoad::afterFrame(int frame, float dt)
         break;
     }
     case StepSplash: {
-        // The splash's picture at a fixed point of its first clip: the same
-        // look however long the start-up's loading beside it takes.
+        // The splash's picture at a fixed point of its animation: the same
+        // look however long the start-up's loading beside it takes (or its
+        // last frame, should its clips end before that point).
         const Qv::SharedPointer<GUI::cGUILayer> layer =
             GUI::gGUI.GetGUILayerByName(Qv::PureString(cSplashLayer::LayerName));
         const auto* splash = dynamic_cast<const cSplashLayer*>(layer.get());
         if (!m_SplashPictured && splash &&
-            (splash->GetClipIndex() > 0 || splash->GetPlayer().GetTime() >= kSplashPictureTime)) {
+            (splash->GetClipIndex() >= splash->GetClipCount() ||
+             splash->GetPlayer().GetTime() >= kSplashPictureTime)) {
             m_SplashPictured = true;
             m_Picture = "01_splash";
         }

@@ -207,35 +207,48 @@ void cSplashLayer::ChangeOrientation(int orientation)
 {
     if (orientation == m_Orientation)
         return;
-    // The GUI root reports 0 to 3 only; anything else counts as landscape.
-    const bool portrait = orientation == 1 || orientation == 3;
-    Qv::Fp::Model* chosen = portrait ? &m_PortraitModel : &m_LandscapeModel;
-    if (m_Scene) {
-        if (m_InScene && m_CurrentModel)
-            m_Scene->remove(*m_CurrentModel);
-        m_InScene = false;
-        if (chosen->getRoot()) {
-            m_Scene->add(*chosen);
-            m_InScene = true;
-        }
-    }
-    m_CurrentModel = chosen;
     m_Orientation = orientation;
-    if (chosen->getRoot()) {
-        const bool playing = m_Player.m_Playing;
-        const int clip = m_ClipIndex;
-        const float time = m_Player.GetTime();
-        m_Player.Init(*chosen, CurrentAnimation());
-        if (playing && clip >= 0 && clip < GetClipCount()) {
-            m_Player.ActivateClip(clip);
-            m_Player.m_Iterator.setToAndApply(time);
-            m_Player.m_Playing = true;
-        }
-    }
-    SetupCamera(orientation);
+    ShowModel(ShowsPortrait(orientation));
 }
 
-void cSplashLayer::SetupCamera(int orientation)
+bool cSplashLayer::ShowsPortrait(int orientation)
+{
+    // The GUI root reports 0 to 3 only; anything else counts as landscape.
+    if (orientation == 1 || orientation == 3)
+        return true;
+    return displayManager.m_Height > displayManager.m_Width;
+}
+
+void cSplashLayer::ShowModel(bool portrait)
+{
+    Qv::Fp::Model* chosen = portrait ? &m_PortraitModel : &m_LandscapeModel;
+    if (chosen != m_CurrentModel || !m_InScene) {
+        if (m_Scene) {
+            if (m_InScene && m_CurrentModel)
+                m_Scene->remove(*m_CurrentModel);
+            m_InScene = false;
+            if (chosen->getRoot()) {
+                m_Scene->add(*chosen);
+                m_InScene = true;
+            }
+        }
+        m_CurrentModel = chosen;
+        if (chosen->getRoot()) {
+            const bool playing = m_Player.m_Playing;
+            const int clip = m_ClipIndex;
+            const float time = m_Player.GetTime();
+            m_Player.Init(*chosen, CurrentAnimation());
+            if (playing && clip >= 0 && clip < GetClipCount()) {
+                m_Player.ActivateClip(clip);
+                m_Player.m_Iterator.setToAndApply(time);
+                m_Player.m_Playing = true;
+            }
+        }
+    }
+    SetupCamera(portrait);
+}
+
+void cSplashLayer::SetupCamera(bool portrait)
 {
     if (!m_Scene)
         return;
@@ -247,11 +260,14 @@ void cSplashLayer::SetupCamera(int orientation)
     const int width = displayManager.m_Width;
     const int height = displayManager.m_Height;
     const float aspect = height > 0 ? float(width) / float(height) : 1.0f;
-    TOVMakeCurrentCamera(*m_Scene, m_RenderCamera.Setup(*camera, 0, orientation, aspect));
+    // The portrait model keeps its camera's height in view, the landscape
+    // one its width.
+    TOVMakeCurrentCamera(*m_Scene, m_RenderCamera.Setup(*camera, 0, portrait ? 1 : 0, aspect));
 }
 
 void cSplashLayer::OnResolutionChanged()
 {
-    if (m_Active && m_Scene && m_CurrentModel && ModelCamera(*m_CurrentModel))
-        SetupCamera(RootOrientation());
+    // A window turned taller than wide (or back) changes the model.
+    if (m_Active && m_Scene && m_CurrentModel)
+        ShowModel(ShowsPortrait(m_Orientation));
 }

@@ -3,7 +3,9 @@
 // portrait model ("gui_splash_screen.qvm", "gui_splash_screen_p.qvm" of the
 // GUI graphics package) with their animations, whose clips play one after
 // the other. The model that fits the display's orientation is in the GUI
-// scene, seen through its own camera fitted to the display. Once the menus
+// scene, seen through its own camera fitted to the display: the portrait
+// model in the portrait orientations and on any display taller than wide
+// (a portrait window), else the landscape one. Once the menus
 // behind the splash have loaded (the may-finish flag) the splash may end,
 // and, when the server allows it ("LogoSkippable"), a tap or the confirm
 // button ends the clip on show.
@@ -70,8 +72,13 @@ private:
     void Skip();
     Qv::Fp::Animation* CurrentAnimation();
     void PlayClip(int clip);
+    // Whether the portrait model fits the orientation on this display.
+    static bool ShowsPortrait(int orientation);
+    // The model of that orientation in the scene, in place of the other one,
+    // at the clip time it played; then its camera.
+    void ShowModel(bool portrait);
     // The render camera from the current model's camera, for the display.
-    void SetupCamera(int orientation);
+    void SetupCamera(bool portrait);
 
     Qv::Fp::Model m_LandscapeModel;
     Qv::Fp::Animation m_LandscapeAnimation;

@@ -29,7 +29,11 @@
 #include "TOV_GUI/Layers/TOVDefaultLayersHolder.h"
 #include "TOV_GUI/Layers/TOVScreenLayer.h"
 #include "TOV_GUI/TOVGUIParamHolder.h"
+#include "TOV_GUI/TOVMenuObject.h"
 #include "applet.h"
+#include "display_manager.h"
+#include "scene/camera.h"
+#include "scene/scene.h"
 #include "base/simplememoryfilesystem.h"
 #include "string_table.h"
 #include "platform_glue.h"
@@ -190,6 +194,18 @@ protected:
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         return condition();
+    }
+    // Runs the start-up from the starter to the splash; its first clip then
+    // plays from its start for 0.2 s. Null when the splash did not come.
+    cSplashLayer* UntilSplashPlays()
+    {
+        gameFlow.changeTo(new cGUIStarterObject);
+        cSplashLayer* splash = Until([] { return Current<cGUISplashObjectP1>() != nullptr; }) ? Splash() : nullptr;
+        if (!splash)
+            return nullptr;
+        splash->Activate();
+        splash->Process(0.2f);
+        return splash->GetPlayer().m_Playing ? splash : nullptr;
     }
     // Runs the start-up from the starter to the second splash step with its
     // menus loaded.
@@ -402,14 +418,9 @@ TEST_F(StartUpSequence, OtherInputNeverEndsAClip)
 
 TEST_F(StartUpSequence, AnOrientationChangeContinuesTheClipAtItsTimeInTheOtherModel)
 {
-    gameFlow.changeTo(new cGUIStarterObject);
-    ASSERT_TRUE(Until([] { return Current<cGUISplashObjectP1>() != nullptr; }));
-    cSplashLayer* layer = Splash();
+    cSplashLayer* layer = UntilSplashPlays();
     ASSERT_NE(layer, nullptr);
     cSplashLayer& splash = *layer;
-    splash.Activate();
-    splash.Process(0.2f);
-    ASSERT_TRUE(splash.GetPlayer().m_Playing);
     const int clip = splash.GetClipIndex();
     const float time = splash.GetPlayer().GetTime();
     EXPECT_EQ(splash.GetCurrentModel(), &splash.GetLandscapeModel());
@@ -426,6 +437,93 @@ TEST_F(StartUpSequence, AnOrientationChangeContinuesTheClipAtItsTimeInTheOtherMo
     splash.ChangeOrientation(2);
     EXPECT_EQ(splash.GetCurrentModel(), &splash.GetLandscapeModel());
     EXPECT_FLOAT_EQ(splash.GetPlayer().GetTime(), time);
+}
+
+// The perspective frustum of the model's first camera, or null.
+const Qv::Fp::PerspectiveFrustum* ModelFrustum(const Qv::Fp::Model& model)
+{
+    for (Qv::Fp::Space* space : model.getSpaces())
+        if (space && space->isKindOf(Qv::Fp::PerspectiveCamera::m_stypeInfo))
+            return &static_cast<Qv::Fp::PerspectiveCamera*>(space)->m_frustum;
+    return nullptr;
+}
+
+// The perspective frustum of the GUI scene's current camera, or null.
+const Qv::Fp::PerspectiveFrustum* SceneFrustum()
+{
+    Qv::Fp::Scene* scene = TOVGUIScene();
+    const int index = scene ? scene->getCurrentCamera() : -1;
+    if (index < 0 || index >= scene->getCameras().getCount())
+        return nullptr;
+    Qv::Fp::Camera* camera = scene->getCameras()[index].camera;
+    if (!camera || !camera->isKindOf(Qv::Fp::PerspectiveCamera::m_stypeInfo))
+        return nullptr;
+    return &static_cast<Qv::Fp::PerspectiveCamera*>(camera)->m_frustum;
+}
+
+// The display's size for a while, the driver's again after.
+class DisplaySize {
+public:
+    DisplaySize(int width, int height) : m_Width(displayManager.m_Width), m_Height(displayManager.m_Height)
+    {
+        displayManager.m_Width = width;
+        displayManager.m_Height = height;
+    }
+    ~DisplaySize()
+    {
+        displayManager.m_Width = m_Width;
+        displayManager.m_Height = m_Height;
+    }
+
+private:
+    int m_Width;
+    int m_Height;
+};
+
+// A window taller than wide is a portrait display: the splash shows its
+// portrait model there in the landscape orientations too, its camera's
+// height in view; a window turned wide brings the landscape model back, its
+// camera's width in view. Either way the clip goes on at its time.
+TEST_F(StartUpSequence, ATallWindowShowsThePortraitModelAndAWideOneTheLandscapeModel)
+{
+    cSplashLayer* layer = UntilSplashPlays();
+    ASSERT_NE(layer, nullptr);
+    cSplashLayer& splash = *layer;
+    const float time = splash.GetPlayer().GetTime();
+    ASSERT_EQ(splash.GetOrientation(), 0);
+    const Qv::Fp::PerspectiveFrustum* portrait = ModelFrustum(splash.GetPortraitModel());
+    const Qv::Fp::PerspectiveFrustum* landscape = ModelFrustum(splash.GetLandscapeModel());
+    ASSERT_NE(portrait, nullptr);
+    ASSERT_NE(landscape, nullptr);
+    {
+        DisplaySize tall(480, 800);
+        splash.OnResolutionChanged();
+        EXPECT_EQ(splash.GetCurrentModel(), &splash.GetPortraitModel());
+        EXPECT_EQ(splash.GetOrientation(), 0);
+        EXPECT_TRUE(splash.GetPlayer().m_Playing);
+        EXPECT_FLOAT_EQ(splash.GetPlayer().GetTime(), time);
+        const Qv::Fp::PerspectiveFrustum* shown = SceneFrustum();
+        ASSERT_NE(shown, nullptr);
+        EXPECT_NEAR(shown->getVerticalFov(), portrait->getVerticalFov(), 1e-4f);
+        EXPECT_NEAR(shown->getAspectRatio(), 0.6f, 1e-4f);
+        // The other landscape orientation on the same window keeps it.
+        splash.ChangeOrientation(2);
+        EXPECT_EQ(splash.GetCurrentModel(), &splash.GetPortraitModel());
+    }
+    {
+        DisplaySize wide(1280, 720);
+        splash.OnResolutionChanged();
+        EXPECT_EQ(splash.GetCurrentModel(), &splash.GetLandscapeModel());
+        EXPECT_FLOAT_EQ(splash.GetPlayer().GetTime(), time);
+        const Qv::Fp::PerspectiveFrustum* shown = SceneFrustum();
+        ASSERT_NE(shown, nullptr);
+        EXPECT_NEAR(shown->getHorizontalFov(), landscape->getHorizontalFov(), 1e-4f);
+        EXPECT_NEAR(shown->getAspectRatio(), 1280.0f / 720.0f, 1e-4f);
+        // A portrait orientation shows the portrait model on any window.
+        splash.ChangeOrientation(1);
+        EXPECT_EQ(splash.GetCurrentModel(), &splash.GetPortraitModel());
+        EXPECT_FLOAT_EQ(splash.GetPlayer().GetTime(), time);
+    }
 }
 
 // --- the main menu

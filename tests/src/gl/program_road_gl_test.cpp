@@ -93,22 +93,18 @@ TEST(ProgramRoad, FromTheSplashToTheTableAndBackInAWindow)
         EXPECT_EQ(line, "road: the result shows \"Score: " + grouped + "\"");
     }
     // The moving parts (the ball, the pane's texts) differ from run to run
-    // by a little; the screens' layout must not. The splash's pieces move
-    // while the start-up loads beside it: only its background and its
-    // largest pieces are compared.
+    // by a little; the screens' layout must not. The splash is pictured
+    // once its pieces have come to rest.
     const zztest::gl::Tolerance tolerance{40, 0.04};
-    const zztest::gl::Tolerance splashTolerance{40, 0.12};
     for (const char* name :
          {"01_splash", "02_main_menu", "03_tutorial_offer", "04_table", "04_plunger_pulled", "05_pause", "06_guide",
           "07_guide_last_page", "09_statistics", "10_options", "11_audio_settings", "12_result"}) {
         SCOPED_TRACE(name);
-        const bool splash = std::string(name) == "01_splash";
         zztest::gl::Image image;
         ASSERT_TRUE(zztest::gl::loadPng(pictures + "/" + name + ".png", image)) << output;
         EXPECT_EQ(image.width, 800);
         EXPECT_EQ(image.height, 480);
-        EXPECT_TRUE(zztest::gl::matchesReference(ScaledDown(image, 4), std::string("road_") + name,
-                                                     splash ? splashTolerance : tolerance));
+        EXPECT_TRUE(zztest::gl::matchesReference(ScaledDown(image, 4), std::string("road_") + name, tolerance));
     }
 }
 
