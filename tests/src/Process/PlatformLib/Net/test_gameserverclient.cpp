@@ -408,17 +408,22 @@ TEST_F(GameServerClient, KeepAliveAfterTenQuietSeconds)
 {
     GameServerConnection& c = Make();
     ASSERT_TRUE(SignIn(c, Params()));
-    // The sign-in was the last message sent.
+    // The sign-in was the last message sent: nothing goes out for nine
+    // quiet seconds (the connection's own send time says so at once).
     const int before = Count(UserCommands(true), kCmdKeepAlive);
+    const double signinSent = c.GetSendTime();
     for (int i = 0; i < 9; ++i)
         Step(1.0);
-    EXPECT_EQ(Count(UserCommands(true), kCmdKeepAlive), before);
-    // The tenth quiet second; then small fake steps while the server reads
-    // the keep-alive, so that a busy machine's slow server does not run the
-    // fake clock into the answer's time limit.
+    EXPECT_EQ(c.GetSendTime(), signinSent);
+    // The check after the tenth quiet second (one a second) sends the
+    // keep-alive; the clock stands while the server reads and answers it,
+    // however busy the machine.
     Step(1.0);
-    ASSERT_TRUE(StepUntil([&] { return Count(UserCommands(true), kCmdKeepAlive) > before; }, 20000, 0.002));
-    EXPECT_TRUE(StepUntil([&] { return Working(c); }, 2000, 0.002));
+    ASSERT_TRUE(StepUntil([&] { return c.GetSendTime() > signinSent; }, 110, 0.01));
+    ASSERT_TRUE(net_test::WaitUntil([&] { return Count(UserCommands(true), kCmdKeepAlive) > before; }));
+    EXPECT_EQ(Count(UserCommands(true), kCmdKeepAlive), before + 1);
+    EXPECT_TRUE(net_test::WaitUntil([&] { return c.GetReceiveTime() >= c.GetSendTime(); }));
+    EXPECT_TRUE(Working(c));
 }
 
 TEST_F(GameServerClient, SilenceGivesTimeoutAndAReportThatReachesTheForm)
