@@ -22,13 +22,14 @@ inline void Step(double dt = 0.01)
 }
 
 // Steps until done() holds, for at most maxSteps steps and 30 real seconds.
-// While the facade's link waits on the server the steps are shorter (see
-// LinkWaitPace) and only whole ones count.
+// While the link (null: the facade's) waits on the server the steps are
+// shorter (see LinkWaitPace) and only whole ones count.
 template<class F>
-bool StepUntil(F done, int maxSteps = 4000, double dt = 0.01)
+bool StepUntil(F done, int maxSteps = 4000, double dt = 0.01,
+               const PlatformLib::GameServerConnection* link = nullptr)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    zztest::LinkWaitPace pace;
+    zztest::LinkWaitPace pace(link);
     for (int i = 0; i < maxSteps && std::chrono::steady_clock::now() < deadline;) {
         if (done())
             return true;

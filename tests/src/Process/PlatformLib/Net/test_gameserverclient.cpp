@@ -108,10 +108,13 @@ protected:
     }
 
     static void Step(double dt = 0.01) { net_test::Step(dt); }
+    // The steps are paced while the newest connection's link waits on the
+    // server (connecting, or a message unanswered): its time limits on the
+    // fake clock then hold however slow the machine is.
     template<class F>
-    static bool StepUntil(F done, int maxSteps = 4000, double dt = 0.01)
+    bool StepUntil(F done, int maxSteps = 4000, double dt = 0.01)
     {
-        return net_test::StepUntil(done, maxSteps, dt);
+        return net_test::StepUntil(done, maxSteps, dt, connections.empty() ? nullptr : connections.back().Get());
     }
 
     // A connection whose start (loading the cache file) is over.
@@ -433,7 +436,8 @@ TEST_F(GameServerClient, SilenceGivesTimeoutAndAReportThatReachesTheForm)
     GameServerConnection& c = Make(&r);
     ASSERT_TRUE(SignIn(c, Params()));
     const size_t reportsBefore = server.server().storedErrorReports().size();
-    ASSERT_TRUE(StepUntil(
+    // The server stays silent on purpose: unpaced steps to the silence limit.
+    ASSERT_TRUE(net_test::StepUntil(
         [&] { return c.GetInternalState() == eGameServerInternalState_CheckingInternetConnection; }, 400, 0.5));
     // Small steps while the report goes out: it needs real time.
     ASSERT_TRUE(StepUntil([&] { return !r.errors.empty(); }, 20000, 0.001));
@@ -463,7 +467,8 @@ TEST_F(GameServerClient, AFailedReportReadsAsNoInternetConnection)
         ConnectionRecorder r;
         GameServerConnection& c = Make(&r);
         ASSERT_TRUE(SignIn(c, Params()));
-        ASSERT_TRUE(StepUntil([&] { return !r.errors.empty(); }, 400, 0.5));
+        // The server stays silent on purpose: unpaced steps.
+        ASSERT_TRUE(net_test::StepUntil([&] { return !r.errors.empty(); }, 400, 0.5));
         EXPECT_EQ(r.errors.front(), eGameServerErrorCode_NoInternetConnection);
         c.Disconnect(false);
         server.clearFaults();
