@@ -21,7 +21,6 @@ using namespace PlatformLib;
 namespace {
 
 using net_test::Step;
-using net_test::StepUntil;
 
 using net_test::Text;
 
@@ -78,6 +77,14 @@ protected:
         connection = nullptr;
         process_test_clock::Remove();
         Qv::setDataFolder(m_previousDataFolder);
+    }
+
+    // Paced while the link connects or waits on an answer (see
+    // LinkWaitPace), so that its time limits hold on a slow machine.
+    template<class F>
+    bool StepUntil(F done, int maxSteps = 4000, double dt = 0.01)
+    {
+        return net_test::StepUntil(done, maxSteps, dt, connection.Get());
     }
 
     void ConnectPlain()
