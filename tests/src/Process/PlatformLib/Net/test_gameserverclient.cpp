@@ -117,6 +117,14 @@ protected:
         return net_test::StepUntil(done, maxSteps, dt, connections.empty() ? nullptr : connections.back().Get());
     }
 
+    // At least `steps` steps of dt, paced like StepUntil: a retry a test
+    // checks for goes at the link's pace and reaches the server however slow
+    // the machine is.
+    void StepFor(int steps, double dt)
+    {
+        StepUntil([] { return false; }, steps, dt);
+    }
+
     // A connection whose start (loading the cache file) is over.
     GameServerConnection& Make(ConnectionRecorder* recorder = nullptr)
     {
@@ -306,8 +314,10 @@ TEST_F(GameServerClient, SigninRefusedWithoutAnIdEndsConnected)
     ASSERT_TRUE(StepUntil([&] { return c.GetConnectionState() == eGameServerConnectionState_Connected; }));
     EXPECT_FALSE(c.GetAutoSignin());
     EXPECT_EQ(r.errors, (std::vector<int>{67}));
-    for (int i = 0; i < 100; ++i)
-        Step(0.05);
+    // Nothing more goes out (the connection's own send time says so at once).
+    const double refusedAt = c.GetSendTime();
+    StepFor(100, 0.05);
+    EXPECT_EQ(c.GetSendTime(), refusedAt);
     EXPECT_EQ(Count(UserCommands(), kCmdSignin), 1);
 }
 
@@ -320,8 +330,7 @@ TEST_F(GameServerClient, PlatformMismatchDisconnectsForGood)
     ASSERT_TRUE(StepUntil([&] { return c.GetInternalState() == eGameServerInternalState_Idle && !r.errors.empty(); }));
     EXPECT_EQ(r.errors, (std::vector<int>{68}));
     EXPECT_FALSE(c.GetReconnect());
-    for (int i = 0; i < 200; ++i)
-        Step(0.5);
+    StepFor(200, 0.5);
     EXPECT_EQ(c.GetInternalState(), eGameServerInternalState_Idle);
     EXPECT_EQ(Count(UserCommands(), kCmdSetTitle), 1);
 }
@@ -527,8 +536,7 @@ TEST_F(GameServerClient, NothingReconnectsWithoutANetwork)
     ASSERT_TRUE(Qv::setForcedNetworkType(0));
     Online::Get()->UpdateNetworkType();
     c.Disconnect(true);
-    for (int i = 0; i < 300; ++i)
-        Step(0.5);
+    StepFor(300, 0.5);
     EXPECT_EQ(c.GetInternalState(), eGameServerInternalState_Idle);
     ASSERT_TRUE(Qv::setForcedNetworkType(2));
     Online::Get()->UpdateNetworkType();
