@@ -252,7 +252,9 @@ protected:
         p.m_AuthType = eGameServerAuthenticationType_DeviceID;
         c.Connect(p);
         const int before = m_httpLog.countContaining("FAAA:");
-        EXPECT_TRUE(StepUntil([&] { return c.GetInternalState() == eGameServerInternalState_Working; }, 20000, 0.002));
+        // Paced while this connection's link waits on the server.
+        EXPECT_TRUE(net_test::StepUntil([&] { return c.GetInternalState() == eGameServerInternalState_Working; },
+                                        20000, 0.002, &c));
         m_otherRequests += m_httpLog.countContaining("FAAA:") - before;
         return c;
     }
