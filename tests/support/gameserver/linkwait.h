@@ -1,6 +1,6 @@
 #pragma once
-// The pace of the fake clock while the game-server link waits on the local
-// server: its TCP channel connecting, or a message sent and nothing received
+// The pace of the fake clock while a game-server link (the facade's unless
+// told otherwise) waits on the local server: its TCP channel connecting, or a message sent and nothing received
 // since. For the first GraceSeconds of such a wait a step's fake time is no
 // more than the real time since the step before, so the link's time limits
 // on the fake clock hold however slow the machine is, while a server told to
@@ -19,6 +19,9 @@ class LinkWaitPace {
 public:
     static constexpr double GraceSeconds = 5.0;
 
+    // Paces the waits of this connection; null: the facade's.
+    explicit LinkWaitPace(const PlatformLib::GameServerConnection* link = nullptr) : m_Link(link) {}
+
     // The fake time for the next step that would be dt.
     double Next(double dt)
     {
@@ -32,13 +35,20 @@ public:
     }
 
 private:
-    // How long (fake seconds) the facade's link has waited, since the first
-    // message that is still unanswered (a keep-alive after it does not start
-    // the wait anew); -1 when it waits for nothing.
+    const PlatformLib::GameServerConnection* Link() const
+    {
+        if (m_Link)
+            return m_Link;
+        PlatformLib::GameServer* facade = PlatformLib::GameServer::GetIfCreated();
+        return facade ? facade->GetConnection() : nullptr;
+    }
+
+    // How long (fake seconds) the link has waited, since the first message
+    // that is still unanswered (a keep-alive after it does not start the
+    // wait anew); -1 when it waits for nothing.
     double Waited()
     {
-        PlatformLib::GameServer* facade = PlatformLib::GameServer::GetIfCreated();
-        const PlatformLib::GameServerConnection* c = facade ? facade->GetConnection() : nullptr;
+        const PlatformLib::GameServerConnection* c = Link();
         const PlatformLib::TCPChannelBase* channel = c ? c->GetTCPChannel().Get() : nullptr;
         const bool unanswered = channel && channel->GetState() == PlatformLib::eProcessState::Work &&
                                 c->GetSendTime() > c->GetReceiveTime();
@@ -51,6 +61,7 @@ private:
         return unanswered ? PlatformLib::Time::GetTime() - m_WaitSince : -1.0;
     }
 
+    const PlatformLib::GameServerConnection* m_Link;
     std::chrono::steady_clock::time_point m_LastStep = std::chrono::steady_clock::now();
     double m_WaitSince = -1.0;
 };

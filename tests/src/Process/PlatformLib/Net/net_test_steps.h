@@ -1,6 +1,7 @@
 #pragma once
 // The game-server tests' steps on the fake clock, and the end of the
 // connections a test made.
+#include <algorithm>
 #include <chrono>
 #include <thread>
 #include <vector>
@@ -21,13 +22,14 @@ inline void Step(double dt = 0.01)
 }
 
 // Steps until done() holds, for at most maxSteps steps and 30 real seconds.
-// While the facade's link waits on the server the steps are shorter (see
-// LinkWaitPace) and only whole ones count.
+// While the link (null: the facade's) waits on the server the steps are
+// shorter (see LinkWaitPace) and only whole ones count.
 template<class F>
-bool StepUntil(F done, int maxSteps = 4000, double dt = 0.01)
+bool StepUntil(F done, int maxSteps = 4000, double dt = 0.01,
+               const PlatformLib::GameServerConnection* link = nullptr)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    zztest::LinkWaitPace pace;
+    zztest::LinkWaitPace pace(link);
     for (int i = 0; i < maxSteps && std::chrono::steady_clock::now() < deadline;) {
         if (done())
             return true;
@@ -37,6 +39,38 @@ bool StepUntil(F done, int maxSteps = 4000, double dt = 0.01)
             ++i;
     }
     return done();
+}
+
+// Updates the process manager with the fake clock standing still until
+// done() holds, for at most realSeconds: for what only the real threads do
+// (the local server reading a message, its answer on the way), which takes
+// the machine's time, never the fake clock's.
+template<class F>
+bool WaitUntil(F done, double realSeconds = 30.0)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(realSeconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return done();
+        Step(0.0);
+    }
+    return true;
+}
+
+// Advances the fake clock by seconds in steps of at most dt. A message the
+// connection sends in a step (a keep-alive) gets its answer before the clock
+// goes on, so that the link's silence limit holds however slowly the local
+// server answers; a message still unanswered after 30 real seconds is left
+// to the test's own checks.
+inline void StepKeepingLink(const PlatformLib::GameServerConnection& link, double seconds, double dt)
+{
+    const double end = process_test_clock::Now() + seconds;
+    while (process_test_clock::Now() < end - 1e-9) {
+        const double sentBefore = link.GetSendTime();
+        Step(std::min(dt, end - process_test_clock::Now()));
+        if (link.GetSendTime() != sentBefore)
+            WaitUntil([&] { return link.GetReceiveTime() >= link.GetSendTime(); });
+    }
 }
 
 // Cancels the connections and lets their channels go. Cancelling a

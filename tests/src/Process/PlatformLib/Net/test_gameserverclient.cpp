@@ -108,10 +108,21 @@ protected:
     }
 
     static void Step(double dt = 0.01) { net_test::Step(dt); }
+    // The steps are paced while the newest connection's link waits on the
+    // server (connecting, or a message unanswered): its time limits on the
+    // fake clock then hold however slow the machine is.
     template<class F>
-    static bool StepUntil(F done, int maxSteps = 4000, double dt = 0.01)
+    bool StepUntil(F done, int maxSteps = 4000, double dt = 0.01)
     {
-        return net_test::StepUntil(done, maxSteps, dt);
+        return net_test::StepUntil(done, maxSteps, dt, connections.empty() ? nullptr : connections.back().Get());
+    }
+
+    // At least `steps` steps of dt, paced like StepUntil: a retry a test
+    // checks for goes at the link's pace and reaches the server however slow
+    // the machine is.
+    void StepFor(int steps, double dt)
+    {
+        StepUntil([] { return false; }, steps, dt);
     }
 
     // A connection whose start (loading the cache file) is over.
@@ -303,8 +314,10 @@ TEST_F(GameServerClient, SigninRefusedWithoutAnIdEndsConnected)
     ASSERT_TRUE(StepUntil([&] { return c.GetConnectionState() == eGameServerConnectionState_Connected; }));
     EXPECT_FALSE(c.GetAutoSignin());
     EXPECT_EQ(r.errors, (std::vector<int>{67}));
-    for (int i = 0; i < 100; ++i)
-        Step(0.05);
+    // Nothing more goes out (the connection's own send time says so at once).
+    const double refusedAt = c.GetSendTime();
+    StepFor(100, 0.05);
+    EXPECT_EQ(c.GetSendTime(), refusedAt);
     EXPECT_EQ(Count(UserCommands(), kCmdSignin), 1);
 }
 
@@ -317,8 +330,7 @@ TEST_F(GameServerClient, PlatformMismatchDisconnectsForGood)
     ASSERT_TRUE(StepUntil([&] { return c.GetInternalState() == eGameServerInternalState_Idle && !r.errors.empty(); }));
     EXPECT_EQ(r.errors, (std::vector<int>{68}));
     EXPECT_FALSE(c.GetReconnect());
-    for (int i = 0; i < 200; ++i)
-        Step(0.5);
+    StepFor(200, 0.5);
     EXPECT_EQ(c.GetInternalState(), eGameServerInternalState_Idle);
     EXPECT_EQ(Count(UserCommands(), kCmdSetTitle), 1);
 }
@@ -408,17 +420,22 @@ TEST_F(GameServerClient, KeepAliveAfterTenQuietSeconds)
 {
     GameServerConnection& c = Make();
     ASSERT_TRUE(SignIn(c, Params()));
-    // The sign-in was the last message sent.
+    // The sign-in was the last message sent: nothing goes out for nine
+    // quiet seconds (the connection's own send time says so at once).
     const int before = Count(UserCommands(true), kCmdKeepAlive);
+    const double signinSent = c.GetSendTime();
     for (int i = 0; i < 9; ++i)
         Step(1.0);
-    EXPECT_EQ(Count(UserCommands(true), kCmdKeepAlive), before);
-    // The tenth quiet second; then small fake steps while the server reads
-    // the keep-alive, so that a busy machine's slow server does not run the
-    // fake clock into the answer's time limit.
+    EXPECT_EQ(c.GetSendTime(), signinSent);
+    // The check after the tenth quiet second (one a second) sends the
+    // keep-alive; the clock stands while the server reads and answers it,
+    // however busy the machine.
     Step(1.0);
-    ASSERT_TRUE(StepUntil([&] { return Count(UserCommands(true), kCmdKeepAlive) > before; }, 20000, 0.002));
-    EXPECT_TRUE(StepUntil([&] { return Working(c); }, 2000, 0.002));
+    ASSERT_TRUE(StepUntil([&] { return c.GetSendTime() > signinSent; }, 110, 0.01));
+    ASSERT_TRUE(net_test::WaitUntil([&] { return Count(UserCommands(true), kCmdKeepAlive) > before; }));
+    EXPECT_EQ(Count(UserCommands(true), kCmdKeepAlive), before + 1);
+    EXPECT_TRUE(net_test::WaitUntil([&] { return c.GetReceiveTime() >= c.GetSendTime(); }));
+    EXPECT_TRUE(Working(c));
 }
 
 TEST_F(GameServerClient, SilenceGivesTimeoutAndAReportThatReachesTheForm)
@@ -428,7 +445,8 @@ TEST_F(GameServerClient, SilenceGivesTimeoutAndAReportThatReachesTheForm)
     GameServerConnection& c = Make(&r);
     ASSERT_TRUE(SignIn(c, Params()));
     const size_t reportsBefore = server.server().storedErrorReports().size();
-    ASSERT_TRUE(StepUntil(
+    // The server stays silent on purpose: unpaced steps to the silence limit.
+    ASSERT_TRUE(net_test::StepUntil(
         [&] { return c.GetInternalState() == eGameServerInternalState_CheckingInternetConnection; }, 400, 0.5));
     // Small steps while the report goes out: it needs real time.
     ASSERT_TRUE(StepUntil([&] { return !r.errors.empty(); }, 20000, 0.001));
@@ -458,7 +476,8 @@ TEST_F(GameServerClient, AFailedReportReadsAsNoInternetConnection)
         ConnectionRecorder r;
         GameServerConnection& c = Make(&r);
         ASSERT_TRUE(SignIn(c, Params()));
-        ASSERT_TRUE(StepUntil([&] { return !r.errors.empty(); }, 400, 0.5));
+        // The server stays silent on purpose: unpaced steps.
+        ASSERT_TRUE(net_test::StepUntil([&] { return !r.errors.empty(); }, 400, 0.5));
         EXPECT_EQ(r.errors.front(), eGameServerErrorCode_NoInternetConnection);
         c.Disconnect(false);
         server.clearFaults();
@@ -517,8 +536,7 @@ TEST_F(GameServerClient, NothingReconnectsWithoutANetwork)
     ASSERT_TRUE(Qv::setForcedNetworkType(0));
     Online::Get()->UpdateNetworkType();
     c.Disconnect(true);
-    for (int i = 0; i < 300; ++i)
-        Step(0.5);
+    StepFor(300, 0.5);
     EXPECT_EQ(c.GetInternalState(), eGameServerInternalState_Idle);
     ASSERT_TRUE(Qv::setForcedNetworkType(2));
     Online::Get()->UpdateNetworkType();

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "Events/Telemetry/TelemetryCatalogue.h"
+#include "Process/PlatformLib/Net/GameServer.h"
 #include "Process/PlatformLib/Net/GameServerConfig.h"
 #include "Process/PlatformLib/Net/GameServerConnection.h"
 #include "Process/PlatformLib/Net/HTTP.h"
@@ -111,12 +112,19 @@ protected:
         m_programBefore = std::string(Text(Qv::System::getProgramPath()));
         UseProgramFolder(m_program.path());
         process_test_clock::Install();
-        // A service an earlier test's sign-in started ends first: each test
+        // The game-server facade makes a configuration service of its own and
+        // takes the facade's connection over; made lazily (by the telemetry
+        // catalogue the URL setting lives in, or by the first sign-in's
+        // telemetry event) it would do so in the middle of a test. Each test
+        // gets a new idle facade here, before anything of its own.
+        SetURL("");
+        net_test::DestroyFacade();
+        GameServer::Get();
+        // The service the facade (or an earlier test) started ends: each test
         // starts its own over its own folders.
         StopService();
         ASSERT_TRUE(server.isRunning()) << server.startError();
         SetCAFile(Qv::PureString(server.clientSettings().caFile.c_str()));
-        SetURL("");
     }
 
     void TearDown() override
@@ -124,6 +132,7 @@ protected:
         StopService();
         GameServerConnection::SetFacadeConnection(nullptr);
         net_test::EndConnections(m_connections);
+        net_test::DestroyFacade();
         SetURL("");
         server.server().setConfigOverride(nullptr);
         GameServerConnection::ClearUserInfoCache();
@@ -189,6 +198,10 @@ protected:
         PPtr<GameServerConfig> keep(config);
         config->Shutdown();
         StepUntil([&] { return config->IsEnded(); }, 4000);
+        // The manager lets go of an ended process at its next update (one
+        // made just now is still among those waiting to be added).
+        for (int i = 0; i < 3; ++i)
+            Step(0.01);
         config->Shutdown_AtExit();
         keep = nullptr;
         EXPECT_EQ(GameServerConfig::GetIfCreated(), nullptr);
@@ -239,7 +252,9 @@ protected:
         p.m_AuthType = eGameServerAuthenticationType_DeviceID;
         c.Connect(p);
         const int before = m_httpLog.countContaining("FAAA:");
-        EXPECT_TRUE(StepUntil([&] { return c.GetInternalState() == eGameServerInternalState_Working; }, 20000, 0.002));
+        // Paced while this connection's link waits on the server.
+        EXPECT_TRUE(net_test::StepUntil([&] { return c.GetInternalState() == eGameServerInternalState_Working; },
+                                        20000, 0.002, &c));
         m_otherRequests += m_httpLog.countContaining("FAAA:") - before;
         return c;
     }

@@ -21,7 +21,6 @@ using namespace PlatformLib;
 namespace {
 
 using net_test::Step;
-using net_test::StepUntil;
 
 using net_test::Text;
 
@@ -78,6 +77,14 @@ protected:
         connection = nullptr;
         process_test_clock::Remove();
         Qv::setDataFolder(m_previousDataFolder);
+    }
+
+    // Paced while the link connects or waits on an answer (see
+    // LinkWaitPace), so that its time limits hold on a slow machine.
+    template<class F>
+    bool StepUntil(F done, int maxSteps = 4000, double dt = 0.01)
+    {
+        return net_test::StepUntil(done, maxSteps, dt, connection.Get());
     }
 
     void ConnectPlain()
@@ -145,14 +152,14 @@ TEST_F(StoreChannel, AnUnansweredRequestTimesOutAfterThirtySecondsAndTheNextGoes
     server.addFault(silence);
     server.echoChannel('S');
     Request first = Make("lost");
-    ASSERT_TRUE(StepUntil([&] { return Sent().size() == 1 && first->GetState() == eProcessState::Work; }));
-    // 29 s of fake time in steps the link keeps alive: nothing else goes
-    // out; the second request is queued half-way.
-    for (int i = 0; i < 15 * 4; ++i)
-        Step(0.25);
+    // The clock stands while the server reads it: its 30 s run from the
+    // queueing, however long the server takes.
+    ASSERT_TRUE(net_test::WaitUntil([&] { return Sent().size() == 1 && first->GetState() == eProcessState::Work; }));
+    // 29 s of fake time in which the link's keep-alives are answered:
+    // nothing else goes out; the second request is queued half-way.
+    net_test::StepKeepingLink(*connection, 15.0, 0.25);
     Request second = Make("next");
-    for (int i = 0; i < 14 * 4; ++i)
-        Step(0.25);
+    net_test::StepKeepingLink(*connection, 14.0, 0.25);
     EXPECT_FALSE(first->IsEnded());
     EXPECT_EQ(Sent().size(), 1u);
     EXPECT_EQ(second->GetState(), eProcessState::Start);
