@@ -32,8 +32,7 @@ protected:
     void TearDown() override
     {
         using namespace PlatformLib;
-        Connection().Disconnect(false);
-        StepUntil([] { return Connection().GetConnectionState() == eGameServerConnectionState_Disconnected; }, 400);
+        EXPECT_TRUE(CloseConnection());
         GameServerConnection::ClearUserInfoCache();
         SetCAFile(Qv::PureString(""));
         Qv::setForcedNetworkType(-1);

@@ -28,6 +28,7 @@
 #include "Process/PlatformLib/ProtectedFile.h"
 #include "Process/PlatformLib/System.h"
 #include "Process/PlatformLib/Telemetry/GameServerParameter.h"
+#include "Process/PlatformLib/Telemetry/GameServerState.h"
 #include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"
 #include "_linux/datafolder.h"
 #include "_linux/filekey.h"
@@ -47,6 +48,9 @@ public:
     void ForceState(PlatformLib::eGameServerConnectionState state) { SetConnectionState(state); }
     void ForceUser(Qv::u64 userID) { MutableParams().m_UserID = userID; }
     void ForceMetricVersion(Qv::s32 version) { MutableParams().m_MetricVersion = version; }
+    // Back to the parameters of a connection never opened: no address (so
+    // nothing reconnects), no user, no connection number.
+    void ForgetParams() { MutableParams() = PlatformLib::GameServerConnectionParams(); }
 };
 
 inline PlatformLib::RCOReference<PlatformLib::GameServerConnection> MakeFakeConnection()
@@ -181,15 +185,15 @@ protected:
         RegisterServiceEventTypes();
         PlatformLib::GameServerTelemetry* service = PlatformLib::GameServerTelemetry::Get();
         StopService();
+        ASSERT_TRUE(CloseConnection()) << "the game-server connection of an earlier test did not close";
         Reset(*service);
     }
 
     void TearDown() override
     {
         StopService();
+        CloseConnection();
         ClearState(Service());
-        Connection().ForceState(PlatformLib::eGameServerConnectionState_Disconnected);
-        Connection().ForceUser(0);
         process_test_clock::Remove();
         static std::string program;
         program = m_programBefore;
@@ -234,6 +238,23 @@ protected:
     static bool StepUntilServer(F done, double dt = 0.01)
     {
         return StepUntil(done, INT_MAX, dt, false, 120);
+    }
+
+    // Closes the facade's connection and waits until it has let go of its
+    // link (a link still closing would frame what the service sends next),
+    // then gives it the state and parameters of one never opened; true once
+    // closed.
+    static bool CloseConnection()
+    {
+        using namespace PlatformLib;
+        FakeConnection& connection = Connection();
+        connection.Disconnect(false);
+        // The link's end goes at the machine's pace.
+        const bool closed =
+            StepUntilServer([&] { return connection.GetInternalState() == eGameServerInternalState_Idle; });
+        connection.ForceState(eGameServerConnectionState_Disconnected);
+        connection.ForgetParams();
+        return closed;
     }
 
     // Lets the service start from the folders as they are now; true once it
@@ -334,10 +355,10 @@ private:
         delete PlatformLib::System::GetIfCreated();
     }
 
-    // The parameters with no configuration (they outlive a test; what a
-    // configuration set does not), an empty state and queue: the events of
-    // the program's other tests (which need no started service) are neither
-    // dropped nor mixed in.
+    // The parameters with no configuration and the states at their defaults,
+    // unset (both outlive a test; what a test set does not), an empty state
+    // and queue: the events of the program's other tests (which need no
+    // started service) are neither dropped nor mixed in.
     static void ClearState(PlatformLib::GameServerTelemetry& service)
     {
         using namespace PlatformLib;
@@ -346,6 +367,9 @@ private:
         while (parameter.Next())
             parameter.GetValue()->ForgetConfiguration();
         service.UpdateParameters();
+        HashMap<Qv::String, GameServerStateBase*>::ConstIterator state(service.m_StatesByName);
+        while (state.Next())
+            state.GetValue()->ForgetValues();
         const TelemetryEventIDMap numbers = service.m_State.GetEventIDMap();
         service.m_State = TelemetryStateSection();
         TelemetryEventIDMap zeroed(32);
