@@ -55,7 +55,7 @@ protected:
         p.m_AuthID = Qv::PureString("telemetry-device-42");
         p.m_AuthPassword = Qv::PureString("mivret");
         p.m_AuthType = eGameServerAuthenticationType_DeviceID;
-        if (!StepUntil([] { return Connection().GetState() == eProcessState::Work; }))
+        if (!StepUntilServer([] { return Connection().GetState() == eProcessState::Work; }))
             return false;
         Connection().Connect(p);
         // The handshake goes at the machine's pace: bounded by time alone,

@@ -93,7 +93,7 @@ class ServiceTest : public telemetrytest::TelemetryServiceTest {
 protected:
     bool WaitForConfigSave()
     {
-        return StepUntil([] {
+        return StepUntilServer([] {
             const auto& job = Service().m_ConfigSaveJob;
             return !job || job->IsFinished();
         });

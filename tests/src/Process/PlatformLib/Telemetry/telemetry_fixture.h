@@ -269,7 +269,8 @@ protected:
                 break;
             Service().RemoveDependency(Gate());
         }
-        return StepUntil([] { return Service().GetState() == PlatformLib::eProcessState::Work; });
+        // The state file loads on a job thread, at the machine's pace.
+        return StepUntilServer([] { return Service().GetState() == PlatformLib::eProcessState::Work; });
     }
     // Stops the service (which saves) and keeps it from starting again until
     // StartService; true once it has stopped.
@@ -287,9 +288,10 @@ protected:
             return true;
         service.Stop();
         // Real-time frames: the stop's time to send what waits is measured on
-        // the test clock, and the server answers on the wall clock.
-        return StepUntil([&] { return Service().GetState() == PlatformLib::eProcessState::Stopped; }, 400, 0.01,
-                         true);
+        // the test clock, and the server answers on the wall clock; the last
+        // save goes on a job thread. Bounded by time alone.
+        return StepUntil([&] { return Service().GetState() == PlatformLib::eProcessState::Stopped; }, INT_MAX, 0.01,
+                         true, 120);
     }
     // A process that never works: while the service depends on it, it does
     // not start.
