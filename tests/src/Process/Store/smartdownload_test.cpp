@@ -303,7 +303,7 @@ protected:
 
     // Frames (with real time for the transfers) until the process ended or a
     // box with that button shows; false on time-out.
-    bool RunUntil(cSmartDownloadTableProcess& process, const std::string& button = "", double seconds = 60.0)
+    bool RunUntil(PlatformLib::Process& process, const std::string& button = "", double seconds = 60.0)
     {
         const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
         while (std::chrono::steady_clock::now() < end) {
@@ -541,7 +541,7 @@ TEST_F(SmartDownload, AnErrorBoxThatGoesWithoutAChoiceEndsTheDownload)
     ASSERT_NE(process->GetErrorBox(), nullptr);
     // Closed by someone else: no answer will ever come.
     process->GetErrorBox()->Cancel();
-    ASSERT_TRUE(RunUntil(*process, "", 10.0));
+    ASSERT_TRUE(RunUntil(*process));
     EXPECT_EQ(process->GetErrorCode(), -11);
 }
 
@@ -693,12 +693,18 @@ TEST_F(SmartDownload, TheWaitBoxCancelDuringATransferEndsWithoutABox)
     slow.rates["eu2"] = 64 * 1024;
     m_server.server().setMirrorSettings(slow);
     PPtr<cSmartDownloadTableProcess> process = Start(86, false, true, true);
-    // The progress box takes the wait box's place once the transfer runs.
-    for (int i = 0; i < 600 && !(process->GetStep() == cSmartDownloadTableProcess::Transferring &&
-                                 m_Layer->m_Text.rfind("Downloading ", 0) == 0);
-         ++i)
-        ASSERT_TRUE(RunUntil(*process, "MBCANCEL"));
-    ASSERT_EQ(process->GetStep(), cSmartDownloadTableProcess::Transferring);
+    // The progress box takes the wait box's place once the transfer runs
+    // (the catalogue and the first bytes come at the machine's pace).
+    const auto transferring = [&] {
+        return process->GetStep() == cSmartDownloadTableProcess::Transferring &&
+               m_Layer->m_Text.rfind("Downloading ", 0) == 0;
+    };
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!transferring() && !process->IsEnded() && std::chrono::steady_clock::now() < end) {
+        Frame();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(transferring()) << "step " << int(process->GetStep()) << ", box text '" << m_Layer->m_Text << "'";
     EXPECT_EQ(m_Layer->m_Buttons, (std::vector<std::string>{"MBCANCEL:1"}));
     m_Layer->Answer(0);
     ASSERT_TRUE(RunUntil(*process));
@@ -850,16 +856,18 @@ protected:
         return false;
     }
 
-    // Frames until a box with that button shows; false when the process
-    // ended first or on time-out.
-    bool RunUntilButton(PlatformLib::Process& process, const std::string& button, int frames = 200)
+    // Frames (with real time for the file work) until a box with that
+    // button shows; false when the process ended first or on time-out.
+    bool RunUntilButton(PlatformLib::Process& process, const std::string& button, double seconds = 60.0)
     {
-        for (int i = 0; i < frames && !process.IsEnded(); ++i) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (!process.IsEnded() && std::chrono::steady_clock::now() < end) {
             Frame();
             if (m_Layer->m_Shown)
                 for (const std::string& shown : m_Layer->m_Buttons)
                     if (shown == button)
                         return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         return false;
     }
@@ -976,9 +984,7 @@ TEST_F(TableUpdate, ABoughtTableWhosePackageWasDeletedStaysOwnedAfterARestartAnd
     const PPtr<cStoreDeleteTableProcess> deletion(new cStoreDeleteTableProcess(54));
     ASSERT_TRUE(RunUntilButton(*deletion, "DELETE_TABLE:0"));
     m_Layer->Answer(0);
-    for (int i = 0; i < 200 && !deletion->IsEnded(); ++i)
-        Frame();
-    ASSERT_TRUE(deletion->IsEnded());
+    ASSERT_TRUE(RunUntil(*deletion));
     EXPECT_EQ(Installed(54), "");
     EXPECT_FALSE(gTableInfoHolder.FindTableInfoPtrByContextID(54)->IsStartable());
 

@@ -57,9 +57,9 @@ TEST_F(CatalogueLoopbackTest, AReportWindowDrawnFromARangeStaysTheSameAfterARest
     ASSERT_TRUE(StopService());
     ASSERT_TRUE(StartService());
     EXPECT_EQ(window.Get(), drawn);
+    const Qv::s32 applied = Service().m_ConfigVersion;
     m_server.pushTelemetryConfig();
-    for (int i = 0; i < 200; ++i)
-        Step(0.01, true);
+    ASSERT_TRUE(StepUntilServer([&] { return Service().m_ConfigVersion > applied; }));
     EXPECT_EQ(window.Get(), drawn);
 }
 

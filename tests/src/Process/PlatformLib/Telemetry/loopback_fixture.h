@@ -32,8 +32,7 @@ protected:
     void TearDown() override
     {
         using namespace PlatformLib;
-        Connection().Disconnect(false);
-        StepUntil([] { return Connection().GetConnectionState() == eGameServerConnectionState_Disconnected; }, 400);
+        EXPECT_TRUE(CloseConnection());
         GameServerConnection::ClearUserInfoCache();
         SetCAFile(Qv::PureString(""));
         Qv::setForcedNetworkType(-1);
@@ -56,7 +55,7 @@ protected:
         p.m_AuthID = Qv::PureString("telemetry-device-42");
         p.m_AuthPassword = Qv::PureString("mivret");
         p.m_AuthType = eGameServerAuthenticationType_DeviceID;
-        if (!StepUntil([] { return Connection().GetState() == eProcessState::Work; }))
+        if (!StepUntilServer([] { return Connection().GetState() == eProcessState::Work; }))
             return false;
         Connection().Connect(p);
         // The handshake goes at the machine's pace: bounded by time alone,

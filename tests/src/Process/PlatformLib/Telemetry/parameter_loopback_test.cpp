@@ -47,11 +47,21 @@ protected:
                 found.push_back(event);
         return found;
     }
-    // Lets the link carry what was pushed and answered.
-    static void Settle()
+    // Steps until the service applied a configuration after the one it had
+    // applied when the push went; false on time-out.
+    static bool ApplyPushed(zztest::TestGameServer& server)
     {
-        for (int i = 0; i < 100; ++i)
-            Step(0.01, true);
+        const Qv::s32 applied = Service().m_ConfigVersion;
+        server.pushTelemetryConfig();
+        return StepUntilServer([&] { return Service().m_ConfigVersion > applied; });
+    }
+    // Sends what the service holds (the background closes its buffer) and
+    // steps until the server acknowledged all of it: whatever the service
+    // made so far has reached the server.
+    static bool Deliver()
+    {
+        GoToBackground();
+        return StepUntilServer([] { return !Service().HasPendingData() && !Service().m_WaitingForAck; });
     }
 };
 
@@ -72,10 +82,8 @@ TEST_F(ParameterLoopbackTest, TheSameConfigurationChangesNothingAndAChangeArrive
     GoToBackground();
     ASSERT_TRUE(StepUntilServer([&] { return !FlagChanges().empty(); }));
     const size_t firstChanges = FlagChanges().size();
-    m_server.pushTelemetryConfig();
-    Settle();
-    GoToBackground();
-    Settle();
+    ASSERT_TRUE(ApplyPushed(m_server));
+    ASSERT_TRUE(Deliver());
     EXPECT_TRUE(flag.Get());
     EXPECT_EQ(level.Get(), drawn);
     EXPECT_EQ(FlagChanges().size(), firstChanges);
@@ -86,7 +94,7 @@ TEST_F(ParameterLoopbackTest, TheSameConfigurationChangesNothingAndAChangeArrive
     ASSERT_TRUE(StepUntilServer([&] { return !flag.Get(); }));
     GoToBackground();
     ASSERT_TRUE(StepUntilServer([&] { return FlagChanges().size() > firstChanges; }));
-    Settle();
+    ASSERT_TRUE(Deliver());
     const std::vector<TelemetryEventRecord> changes = FlagChanges();
     ASSERT_EQ(changes.size(), firstChanges + 1);
     EXPECT_EQ(changes.back().user, Connection().GetUserID());

@@ -103,7 +103,7 @@ TEST_F(LoopbackTest, RefusedRepliesChangeNothing)
     const Qv::u64 user = Connection().GetUserID();
     WaitForRequests(1);
     const std::string text = "TelemetryClient:TelemetryClient = {\n SystemParameters = [\n SQ_packet_size_b = \"1234\"\n ]\n}\n";
-    auto reply = [&](Qv::u64 to, Qv::u32 announced) {
+    auto reply = [](Qv::u64 to, Qv::u32 announced, const std::string& payload) {
         std::string body;
         body.push_back('\0');
         body.push_back('\0');
@@ -111,16 +111,21 @@ TEST_F(LoopbackTest, RefusedRepliesChangeNothing)
             body.push_back(static_cast<char>((to >> (8 * i)) & 0xFF));
         for (int i = 3; i >= 0; --i)
             body.push_back(static_cast<char>((announced >> (8 * i)) & 0xFF));
-        return body + text;
+        return body + payload;
     };
-    m_server.pushTelemetryMessage(reply(user + 1, static_cast<Qv::u32>(text.size())));
-    m_server.pushTelemetryMessage(reply(user, 0));
-    m_server.pushTelemetryMessage(reply(user, static_cast<Qv::u32>(text.size()) + 1));
-    for (int i = 0; i < 100; ++i)
-        Step(0.01);
+    const Qv::s32 applied = Service().m_ConfigVersion;
+    m_server.pushTelemetryMessage(reply(user + 1, static_cast<Qv::u32>(text.size()), text));
+    m_server.pushTelemetryMessage(reply(user, 0, text));
+    m_server.pushTelemetryMessage(reply(user, static_cast<Qv::u32>(text.size()) + 1, text));
+    // The link keeps the order: once a good reply behind them is applied,
+    // the three were read.
+    const std::string good =
+        "TelemetryClient:TelemetryClient = {\n SystemParameters = [\n SQ_send_timeout_sec = \"31\"\n ]\n}\n";
+    m_server.pushTelemetryMessage(reply(user, static_cast<Qv::u32>(good.size()), good));
+    ASSERT_TRUE(StepUntilServer([&] { return Service().m_ConfigVersion > applied; }));
+    EXPECT_EQ(Service().m_ConfigVersion, applied + 1);
+    EXPECT_EQ(Service().m_SendTimeout, 31);
     EXPECT_NE(Service().m_PacketSize, 1234);
-    EXPECT_EQ(Service().m_ConfigSource, eTitleConfigSource_None);
-    EXPECT_FALSE(CacheFileExists("SystemConfigCache.dat"));
 }
 
 } // namespace loopbacktest

@@ -93,7 +93,7 @@ class ServiceTest : public telemetrytest::TelemetryServiceTest {
 protected:
     bool WaitForConfigSave()
     {
-        return StepUntil([] {
+        return StepUntilServer([] {
             const auto& job = Service().m_ConfigSaveJob;
             return !job || job->IsFinished();
         });
@@ -546,9 +546,7 @@ TEST_F(ServiceTest, ADimensionedParameterFallsBackToItsPlainName)
 TEST_F(ServiceTest, AnswersItsCallers)
 {
     EXPECT_EQ(Singleton<GameServerTelemetry>::Get(), GameServerTelemetry::Get());
-    // "SYSID3" as the catalogue declares it.
-    GameServerStrCollectionState sysIDs(Qv::PureString("SYSID3"), 450, Qv::PureString("account"),
-                                        GameServerStateBase::kNoDim, 0, 999999);
+    GameServerStrCollectionState& sysIDs = GameServerTelemetryStates::StateSYSID3();
     GameServerConnection::SetSysID(static_cast<eMetricSystemID>(1), Qv::PureString("account"));
     GameServerStrCollectionState* ids = Service().GetStrCollectionState(Qv::PureString("SYSID3"));
     ASSERT_EQ(ids, &sysIDs);

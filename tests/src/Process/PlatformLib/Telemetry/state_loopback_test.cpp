@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Events/Telemetry/TelemetryCatalogue.h"
 #include "Process/PlatformLib/Net/GameServerConnection.h"
 #include "Process/PlatformLib/Net/NetSettings.h"
 #include "Process/PlatformLib/Online.h"
@@ -28,14 +29,11 @@ constexpr int kPushID = 251;
 constexpr int kTablesID = 276;
 constexpr int kSysIDsID = 450;
 
-// The states as the catalogue declares them, made once for the program.
+// The catalogue's states these tests set.
 struct CatalogueStates {
-    GameServerBoolState push{Qv::PureString("PushNotificationEnabled"), kPushID, Qv::PureString("account"), kNoDim, 0,
-                             999999, false};
-    GameServerBoolCollectionState tables{Qv::PureString("TableDownloaded"), kTablesID, Qv::PureString("account"),
-                                         kNoDim, 0, 999999};
-    GameServerStrCollectionState sysIDs{Qv::PureString("SYSID3"), kSysIDsID, Qv::PureString("account"), kNoDim, 0,
-                                        999999};
+    GameServerBoolState& push = GameServerTelemetryStates::StatePushNotificationEnabled();
+    GameServerBoolCollectionState& tables = GameServerTelemetryStates::StateTableDownloaded();
+    GameServerStrCollectionState& sysIDs = GameServerTelemetryStates::StateSYSID3();
 };
 
 CatalogueStates& States()

@@ -28,6 +28,7 @@
 #include "Process/PlatformLib/ProtectedFile.h"
 #include "Process/PlatformLib/System.h"
 #include "Process/PlatformLib/Telemetry/GameServerParameter.h"
+#include "Process/PlatformLib/Telemetry/GameServerState.h"
 #include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"
 #include "_linux/datafolder.h"
 #include "_linux/filekey.h"
@@ -47,6 +48,9 @@ public:
     void ForceState(PlatformLib::eGameServerConnectionState state) { SetConnectionState(state); }
     void ForceUser(Qv::u64 userID) { MutableParams().m_UserID = userID; }
     void ForceMetricVersion(Qv::s32 version) { MutableParams().m_MetricVersion = version; }
+    // Back to the parameters of a connection never opened: no address (so
+    // nothing reconnects), no user, no connection number.
+    void ForgetParams() { MutableParams() = PlatformLib::GameServerConnectionParams(); }
 };
 
 inline PlatformLib::RCOReference<PlatformLib::GameServerConnection> MakeFakeConnection()
@@ -181,15 +185,15 @@ protected:
         RegisterServiceEventTypes();
         PlatformLib::GameServerTelemetry* service = PlatformLib::GameServerTelemetry::Get();
         StopService();
+        ASSERT_TRUE(CloseConnection()) << "the game-server connection of an earlier test did not close";
         Reset(*service);
     }
 
     void TearDown() override
     {
         StopService();
+        CloseConnection();
         ClearState(Service());
-        Connection().ForceState(PlatformLib::eGameServerConnectionState_Disconnected);
-        Connection().ForceUser(0);
         process_test_clock::Remove();
         static std::string program;
         program = m_programBefore;
@@ -236,6 +240,23 @@ protected:
         return StepUntil(done, INT_MAX, dt, false, 120);
     }
 
+    // Closes the facade's connection and waits until it has let go of its
+    // link (a link still closing would frame what the service sends next),
+    // then gives it the state and parameters of one never opened; true once
+    // closed.
+    static bool CloseConnection()
+    {
+        using namespace PlatformLib;
+        FakeConnection& connection = Connection();
+        connection.Disconnect(false);
+        // The link's end goes at the machine's pace.
+        const bool closed =
+            StepUntilServer([&] { return connection.GetInternalState() == eGameServerInternalState_Idle; });
+        connection.ForceState(eGameServerConnectionState_Disconnected);
+        connection.ForgetParams();
+        return closed;
+    }
+
     // Lets the service start from the folders as they are now; true once it
     // works.
     bool StartService()
@@ -248,7 +269,8 @@ protected:
                 break;
             Service().RemoveDependency(Gate());
         }
-        return StepUntil([] { return Service().GetState() == PlatformLib::eProcessState::Work; });
+        // The state file loads on a job thread, at the machine's pace.
+        return StepUntilServer([] { return Service().GetState() == PlatformLib::eProcessState::Work; });
     }
     // Stops the service (which saves) and keeps it from starting again until
     // StartService; true once it has stopped.
@@ -266,9 +288,10 @@ protected:
             return true;
         service.Stop();
         // Real-time frames: the stop's time to send what waits is measured on
-        // the test clock, and the server answers on the wall clock.
-        return StepUntil([&] { return Service().GetState() == PlatformLib::eProcessState::Stopped; }, 400, 0.01,
-                         true);
+        // the test clock, and the server answers on the wall clock; the last
+        // save goes on a job thread. Bounded by time alone.
+        return StepUntil([&] { return Service().GetState() == PlatformLib::eProcessState::Stopped; }, INT_MAX, 0.01,
+                         true, 120);
     }
     // A process that never works: while the service depends on it, it does
     // not start.
@@ -334,10 +357,10 @@ private:
         delete PlatformLib::System::GetIfCreated();
     }
 
-    // The parameters with no configuration (they outlive a test; what a
-    // configuration set does not), an empty state and queue: the events of
-    // the program's other tests (which need no started service) are neither
-    // dropped nor mixed in.
+    // The parameters with no configuration and the states at their defaults,
+    // unset (both outlive a test; what a test set does not), an empty state
+    // and queue: the events of the program's other tests (which need no
+    // started service) are neither dropped nor mixed in.
     static void ClearState(PlatformLib::GameServerTelemetry& service)
     {
         using namespace PlatformLib;
@@ -346,6 +369,9 @@ private:
         while (parameter.Next())
             parameter.GetValue()->ForgetConfiguration();
         service.UpdateParameters();
+        HashMap<Qv::String, GameServerStateBase*>::ConstIterator state(service.m_StatesByName);
+        while (state.Next())
+            state.GetValue()->ForgetValues();
         const TelemetryEventIDMap numbers = service.m_State.GetEventIDMap();
         service.m_State = TelemetryStateSection();
         TelemetryEventIDMap zeroed(32);

@@ -5,6 +5,9 @@
 // product's popup through the award instance it has always made.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "Process/MEK/MEKAwardBuyInTokenProcess.h"
 #include "TOV_GUI/Screens/MEK/MEKAwardBuyInTokenPopupScreen.h"
 #include "TOV_GUI/Screens/MEK/MEKGiftBuyInTokenPopupScreen.h"
@@ -27,6 +30,20 @@ protected:
     AwardPopup* Award() const { return Screen<AwardPopup>("AwardBoosterScreen"); }
     GiftPopup* Gift() const { return Screen<GiftPopup>("GiftBoosterScreen"); }
     static std::string IconFile(const cMEKTokenPopupScreenBase& popup) { return FileOf(popup.GetIconName()); }
+
+    // Frames until done() holds; the award's sign-in and grant run child
+    // processes whose links answer at the machine's pace, so the bound is
+    // time, far above the slowest machine.
+    template<class F>
+    bool FramesUntil(F done)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!done() && std::chrono::steady_clock::now() < end) {
+            Frames(1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return done();
+    }
 
     PlatformLib::PPtr<cMEKAwardBuyInTokenMBoxInstance> m_Award;
 };
@@ -128,15 +145,12 @@ TEST_F(TokenPopupTest, TheMetaGamesAwardShowsTheProductsPopupAndGoesOnAfterBack)
     // to grant the tokens.
     popup->m_BackEnabled = true;
     EXPECT_TRUE(m_Driver->sendButton(GUI::GUI_BUTTON_BACK));
-    for (int i = 0; i < 120 && award->GetStep() == cMEKAwardBuyInTokenProcess::StepAwardAnswer; ++i)
-        Frames(1);
+    EXPECT_TRUE(FramesUntil([&] { return award->GetStep() != cMEKAwardBuyInTokenProcess::StepAwardAnswer; }));
     popup->m_BackEnabled = false;
     EXPECT_GT(award->GetStep(), cMEKAwardBuyInTokenProcess::StepAwardAnswer);
     EXPECT_FALSE(award->HasError());
     award->Cancel();
-    for (int i = 0; i < 120 && !award->IsEnded(); ++i)
-        Frames(1);
-    EXPECT_TRUE(award->IsEnded());
+    EXPECT_TRUE(FramesUntil([&] { return award->IsEnded(); }));
 }
 
 } // namespace mekboostertest
