@@ -2,8 +2,9 @@
 // the program's own movies and texts, against reference images: the offer
 // with the advertisement alone (no token, the token offer withheld) and with
 // both offers of variant 2 (a token owned) with the focus shown, and the loading screen of table
-// 1 with its first condition done, loaded and waiting for the player. Their
-// texts fit their boxes.
+// 1 with its first condition done, part loaded (the loading bar's knob and
+// fill partway along its groove) and then loaded and waiting for the
+// player. Their texts fit their boxes.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -172,7 +173,7 @@ TEST(KORBuyInPopupDrawing, TheAdvertisementAloneAndBothOffersOfVariantTwo)
     }
 }
 
-TEST(KOREggsLoadingDrawing, TheFirstConditionDoneAndTheTableLoaded)
+TEST(KOREggsLoadingDrawing, TheFirstConditionDoneWhileTheTableLoadsAndOnceLoaded)
 {
     using namespace korproductgl;
     gApplet.SetGameDataPath(Qv::PureString(ZZ_GUI_DATA_DIR "../"));
@@ -200,6 +201,19 @@ TEST(KOREggsLoadingDrawing, TheFirstConditionDoneAndTheTableLoaded)
     ASSERT_EQ(screen->GetState(), GUI::cGUIScreen::StateActive);
     auto* eggs = dynamic_cast<cKOREggsLoadingScreen*>(screen->GetHandler());
     ASSERT_NE(eggs, nullptr);
+    // Four of ten resources loaded: the knob stands inside the groove at the
+    // fill's end. The game flow's counts come back however the test ends.
+    struct LoadCountsBack {
+        ~LoadCountsBack() { cKOREggsLoadingScreen::SetLoadCounts(nullptr); }
+    } countsBack;
+    cKOREggsLoadingScreen::SetLoadCounts([](int& registered, int& loaded) {
+        registered = 10;
+        loaded = 4;
+    });
+    driver->frames(3);
+    EXPECT_EQ(zzgui::listed(zzgui::misfitTexts(*screen->GetMovie())), "");
+    EXPECT_TRUE(zztest::gl::matchesReference(driver->screenshot(), "kor_eggs_loading_partway"));
+    cKOREggsLoadingScreen::SetLoadCounts(nullptr);
     eggs->OnLoadCompleted();
     driver->frames(30);
     EXPECT_EQ(zzgui::listed(zzgui::misfitTexts(*screen->GetMovie())), "");
