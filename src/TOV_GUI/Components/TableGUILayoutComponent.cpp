@@ -111,6 +111,8 @@ void cTableGUILayoutComponent::SetupSpaces()
     m_DotMatrix = FindSpace("dotMatrix");
     m_CounterPlane = FindSpace("rectangle_counter");
     m_DisplayBack = FindSpace("dmx_back");
+    if (m_DisplayBack)
+        m_DisplayBackMatrix = m_DisplayBack->m_matrix;
     m_MultiLine = FindSpace("multi_bg_line");
     m_MultiText = FindSpace("plane_multi_text");
     for (int c = 0; c < ArrowCount; ++c)
@@ -347,8 +349,10 @@ void cTableGUILayoutComponent::UpdateLayout()
         Show(m_CameraIcon, false);
         Show(m_PauseIcon, false);
     }
-    if ((mode == 1 || mode == 2) && opSize >= 1)
+    if ((mode == 1 || mode == 2) && opSize >= 1) {
         Show(m_DisplayBack, true);
+        FitDisplayBack(layout.dmdSize);
+    }
 
     setPos(hw, hh, *m_DotMatrix, words[TableHudLayoutData::DotMatrixX], words[TableHudLayoutData::DotMatrixY], 1.0f,
            1.0f, hudScale);
@@ -386,6 +390,40 @@ void cTableGUILayoutComponent::UpdateCounter(float halfWidth, float halfHeight, 
     } else if (m_CounterShown == -1) {
         Show(m_CounterPlane, false);
     }
+}
+
+namespace {
+// The dot matrix's plane (units) and the display texture it shows whole
+// (texels).
+constexpr float kDotMatrixPlaneWidth = 2.62f;
+constexpr float kDotMatrixPlaneHeight = 0.7f;
+constexpr float kDisplayTextureWidth = 512.0f;
+constexpr float kDisplayTextureHeight = 128.0f;
+// The plate's size in the movie and its margin round the display (units).
+constexpr float kDisplayBackWidth = 2.82f;
+constexpr float kDisplayBackHeight = 0.9f;
+constexpr float kDisplayBackMargin = 0.1f;
+} // namespace
+
+void cTableGUILayoutComponent::FitDisplayBack(int dmdSize)
+{
+    if (!m_DisplayBack)
+        return;
+    const int size = dmdSize < 1 ? 1 : (dmdSize > 3 ? 3 : dmdSize);
+    const float width = float(TableHudLayout::dotMatrixWidths[size]) / kDisplayTextureWidth * kDotMatrixPlaneWidth;
+    const float height =
+        float(TableHudLayout::dotMatrixHeights[size]) / kDisplayTextureHeight * kDotMatrixPlaneHeight;
+    const float sx = (width + 2.0f * kDisplayBackMargin) / kDisplayBackWidth;
+    const float sz = (height + 2.0f * kDisplayBackMargin) / kDisplayBackHeight;
+    // The plate hangs from its top-left corner: scaling its x (right) and z
+    // (up) axes keeps that corner in place.
+    Qv::Matrix_float matrix = m_DisplayBackMatrix;
+    for (int i = 0; i < 3; ++i) {
+        matrix.m[i] *= sx;
+        matrix.m[8 + i] *= sz;
+    }
+    m_DisplayBack->m_matrix = matrix;
+    m_DisplayBack->setDirty_(Qv::Fp::Space::dirtyTransform);
 }
 
 void cTableGUILayoutComponent::UpdateTouchAreas(const TableHudLayoutData& data, int width, int height)

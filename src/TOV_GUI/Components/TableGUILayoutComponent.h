@@ -121,6 +121,10 @@ private:
     void UpdateCounter(float halfWidth, float halfHeight, int width, int height);
     // The icons' touch squares in the controller.
     void UpdateTouchAreas(const TableHudLayoutData& data, int width, int height);
+    // The operator menu's plate behind the dot matrix framed to the display
+    // of that size (1 to 3): the dot matrix's plane shows the whole display
+    // texture, whose top-left part the display of each size uses.
+    void FitDisplayBack(int dmdSize);
 
     Qv::s32 m_CounterShown = CounterUnset;
     cGUIQVTexture m_CounterPlaneTexture;
@@ -128,6 +132,8 @@ private:
     float m_ArrowProgress[ArrowCount] = {};
     Qv::EffectMaterial* m_DotMatrixMaterial = nullptr;
     cGUIQVTexture m_DotMatrixTexture;
+    // The plate's own place under the dot matrix, as the movie has it.
+    Qv::Matrix_float m_DisplayBackMatrix = Qv::Matrix_float::identity;
     cInGameHudTable* m_Table = nullptr;
     float m_PixelsPerUnit = 100.0f;
     // The arrows are usable (the red one and all others exist).

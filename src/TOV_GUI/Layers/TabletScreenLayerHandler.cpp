@@ -350,9 +350,11 @@ void cTabletScreenLayerHandler::SetMovie(const Qv::SharedPointer<cGUIQVMovie>& m
 {
     m_Movie = movie;
     m_BackgroundAnim.Invalidate();
+    m_CornerModel.Invalidate();
     if (!movie)
         return;
     m_BackgroundAnim.Set(movie, Qv::PureString("Root.Background.Anim"));
+    m_CornerModel.Set(movie, m_ComponentPrefix);
     if (movie->IsShown() && m_BackgroundAnim.IsValid())
         if (cGameGUIQVAnim* player = GUIComponentClips::Player(m_BackgroundAnim, 0)) {
             player->ActivateClip(0);
@@ -383,6 +385,7 @@ void cTabletScreenLayerHandler::Activate(unsigned int reason)
     }
     if (reason == kReactivation)
         ReapplyBGState();
+    SetResolution();
 }
 
 void cTabletScreenLayerHandler::Deactivated()
@@ -449,6 +452,114 @@ void cTabletScreenLayerHandler::OnComponentEvent(int event, int id)
             screen->OnDefaultBack();
     } else {
         Qv::fatalUnless(false, "screen layer: a click from a component the handler did not make");
+    }
+}
+
+// ------------------------------------------------------------------ corners
+
+Qv::Fp::Model* cTabletScreenLayerHandler::CornerModel() const
+{
+    return m_CornerModel.IsValid() ? m_CornerModel.AsModel() : nullptr;
+}
+
+void cTabletScreenLayerHandler::SafeArea(int width, int height, float& left, float& right, float& top,
+                                         float& bottom)
+{
+    const float aspect = height > 0 ? static_cast<float>(width) / static_cast<float>(height) : 1.0f;
+    left = -1.0f;
+    right = 1.0f;
+    top = 1.0f;
+    bottom = -1.0f;
+    if (aspect >= kWideAspect) {
+        left = -0.8974f;
+        right = 1.0f - 0.1026f;
+    } else if (aspect <= 1.0f / kWideAspect) {
+        top = 1.0f - 0.094f;
+        bottom = -0.9316f;
+    }
+}
+
+namespace {
+// The height of the landscape layout for its width (that of a 5:3 window).
+constexpr float kLandscapeHeightPerWidth = 0.6f;
+} // namespace
+
+void cTabletScreenLayerHandler::SetResolution()
+{
+    float left, right, top, bottom;
+    SafeArea(displayManager.m_Width, displayManager.m_Height, left, right, top, bottom);
+    cTOVScreenLayer* layer = GetLayer();
+    const bool shown = m_Movie && m_Movie->IsShown();
+    Qv::Fp::Scene* scene = layer ? layer->GetScene() : nullptr;
+    Qv::Fp::Camera* camera = nullptr;
+    if (scene && scene->getCurrentCamera() >= 0 && scene->getCurrentCamera() < scene->getCameras().getCount())
+        camera = scene->getCameras()[scene->getCurrentCamera()].camera;
+    Qv::Fp::Model* model = CornerModel();
+    const bool portrait = layer && m_Movie.get() == layer->GetPortraitMovie();
+    // A window taller than wide that shows the landscape layout (a desktop
+    // window keeps the device's landscape orientation; a layer of one movie
+    // has no other) draws it across the window's width in a 5:3 band across
+    // the middle: the corner markers stand at the band's corners, so that
+    // Home and Back keep to the content as in a 5:3 window rather than at
+    // the window's far ends.
+    const bool portraitLayout = portrait && layer->GetPortraitMovie() != layer->GetLandscapeMovie();
+    if (!portraitLayout && displayManager.m_Width > 0 && displayManager.m_Height > displayManager.m_Width) {
+        const float band = static_cast<float>(displayManager.m_Width) / static_cast<float>(displayManager.m_Height) *
+                           kLandscapeHeightPerWidth;
+        top = std::min(top, band);
+        bottom = std::max(bottom, -band);
+    }
+    if (shown && camera && model) {
+        const struct {
+            const char* name;
+            float x, y;
+        } markers[] = {
+            {"dummy_resolution_top_left", left, top},
+            {"dummy_resolution_bottom_left", left, bottom},
+            {"dummy_resolution_top_right", right, top},
+            {"dummy_resolution_bottom_right", right, bottom},
+            {"dummy_resolution_top_center", 0.0f, top},
+            {"dummy_resolution_bottom_center", 0.0f, bottom},
+            {"dummy_resolution_top", left, top},
+            {"dummy_resolution_bottom", portrait ? right : left, portrait ? top : bottom},
+        };
+        for (const auto& marker : markers) {
+            Qv::Fp::Space* found = model->findSpaceByName(Qv::PureString(marker.name));
+            auto* space = found && found->isKindOf(Qv::Fp::Transformable::m_stypeInfo)
+                              ? static_cast<Qv::Fp::Transformable*>(found)
+                              : nullptr;
+            if (!space)
+                continue;
+            // The corner's point on the near plane is where an orthographic
+            // camera shows it at any depth; a perspective camera shows the
+            // marker (which keeps its own depth) at the corner only where
+            // the corner's ray meets the marker's depth. Measured along the
+            // camera's axis, so both kinds of camera land on the corner.
+            Qv::Matrix_float matrix = space->getWorldMatrix();
+            const Qv::Point3_float own(matrix.m[12], matrix.m[13], matrix.m[14]);
+            const Qv::Point3_float near = camera->unproject(Qv::Point3_float(marker.x, marker.y, -1.0f));
+            const Qv::Point3_float far = camera->unproject(Qv::Point3_float(marker.x, marker.y, 1.0f));
+            const Qv::Vector3_float axis = camera->unproject(Qv::Point3_float(0.0f, 0.0f, 1.0f)) -
+                                           camera->unproject(Qv::Point3_float(0.0f, 0.0f, -1.0f));
+            const float along = dot(far - near, axis);
+            Qv::Point3_float world = near;
+            if (std::isfinite(along) && std::fabs(along) > 1e-12f) {
+                const float t = dot(own - near, axis) / along;
+                if (std::isfinite(t))
+                    world = near + (far - near) * t;
+            }
+            matrix.m[12] = world.x;
+            matrix.m[13] = world.y;
+            matrix.m[14] = world.z;
+            space->setWorldMatrix(matrix);
+        }
+    }
+    if (layer && layer->IsActive())
+        if (cDelayedActivationScreen* screen = ActiveScreenHandler())
+            screen->OnResolutionChanged();
+    if (shown && m_Movie->GetRoot()) {
+        m_Movie->GetRoot()->InvalidateWorldMatrix();
+        m_Movie->GetRoot()->ValidateWorldMatrix();
     }
 }
 
@@ -566,107 +677,6 @@ void cTabletDuskScreenLayerHandler::ChangeBGState(int state)
             m_TitleBackground.Hide();
         else
             m_TitleBackground.Show();
-    }
-}
-
-void cTabletDuskScreenLayerHandler::SafeArea(int width, int height, float& left, float& right, float& top,
-                                             float& bottom)
-{
-    const float aspect = height > 0 ? static_cast<float>(width) / static_cast<float>(height) : 1.0f;
-    left = -1.0f;
-    right = 1.0f;
-    top = 1.0f;
-    bottom = -1.0f;
-    if (aspect >= kWideAspect) {
-        left = -0.8974f;
-        right = 1.0f - 0.1026f;
-    } else if (aspect <= 1.0f / kWideAspect) {
-        top = 1.0f - 0.094f;
-        bottom = -0.9316f;
-    }
-}
-
-namespace {
-// The height of the landscape layout for its width (that of a 5:3 window).
-constexpr float kLandscapeHeightPerWidth = 0.6f;
-} // namespace
-
-void cTabletDuskScreenLayerHandler::SetResolution()
-{
-    float left, right, top, bottom;
-    SafeArea(displayManager.m_Width, displayManager.m_Height, left, right, top, bottom);
-    cTOVScreenLayer* layer = GetLayer();
-    const bool shown = m_Movie && m_Movie->IsShown();
-    Qv::Fp::Scene* scene = layer ? layer->GetScene() : nullptr;
-    Qv::Fp::Camera* camera = nullptr;
-    if (scene && scene->getCurrentCamera() >= 0 && scene->getCurrentCamera() < scene->getCameras().getCount())
-        camera = scene->getCameras()[scene->getCurrentCamera()].camera;
-    Qv::Fp::Model* model = m_BackgroundModel.IsValid() ? m_BackgroundModel.AsModel() : nullptr;
-    const bool portrait = layer && m_Movie.get() == layer->GetPortraitMovie();
-    // A window taller than wide that shows the landscape layout (a desktop
-    // window keeps the device's landscape orientation; a layer of one movie
-    // has no other) draws it across the window's width in a 5:3 band across
-    // the middle: the corner markers stand at the band's corners, so that
-    // Home and Back keep to the content as in a 5:3 window rather than at
-    // the window's far ends.
-    const bool portraitLayout = portrait && layer->GetPortraitMovie() != layer->GetLandscapeMovie();
-    if (!portraitLayout && displayManager.m_Width > 0 && displayManager.m_Height > displayManager.m_Width) {
-        const float band = static_cast<float>(displayManager.m_Width) / static_cast<float>(displayManager.m_Height) *
-                           kLandscapeHeightPerWidth;
-        top = std::min(top, band);
-        bottom = std::max(bottom, -band);
-    }
-    if (shown && camera && model) {
-        const struct {
-            const char* name;
-            float x, y;
-        } markers[] = {
-            {"dummy_resolution_top_left", left, top},
-            {"dummy_resolution_bottom_left", left, bottom},
-            {"dummy_resolution_top_right", right, top},
-            {"dummy_resolution_bottom_right", right, bottom},
-            {"dummy_resolution_top_center", 0.0f, top},
-            {"dummy_resolution_bottom_center", 0.0f, bottom},
-            {"dummy_resolution_top", left, top},
-            {"dummy_resolution_bottom", portrait ? right : left, portrait ? top : bottom},
-        };
-        for (const auto& marker : markers) {
-            Qv::Fp::Space* found = model->findSpaceByName(Qv::PureString(marker.name));
-            auto* space = found && found->isKindOf(Qv::Fp::Transformable::m_stypeInfo)
-                              ? static_cast<Qv::Fp::Transformable*>(found)
-                              : nullptr;
-            if (!space)
-                continue;
-            // The corner's point on the near plane is where an orthographic
-            // camera shows it at any depth; a perspective camera shows the
-            // marker (which keeps its own depth) at the corner only where
-            // the corner's ray meets the marker's depth. Measured along the
-            // camera's axis, so both kinds of camera land on the corner.
-            Qv::Matrix_float matrix = space->getWorldMatrix();
-            const Qv::Point3_float own(matrix.m[12], matrix.m[13], matrix.m[14]);
-            const Qv::Point3_float near = camera->unproject(Qv::Point3_float(marker.x, marker.y, -1.0f));
-            const Qv::Point3_float far = camera->unproject(Qv::Point3_float(marker.x, marker.y, 1.0f));
-            const Qv::Vector3_float axis = camera->unproject(Qv::Point3_float(0.0f, 0.0f, 1.0f)) -
-                                           camera->unproject(Qv::Point3_float(0.0f, 0.0f, -1.0f));
-            const float along = dot(far - near, axis);
-            Qv::Point3_float world = near;
-            if (std::isfinite(along) && std::fabs(along) > 1e-12f) {
-                const float t = dot(own - near, axis) / along;
-                if (std::isfinite(t))
-                    world = near + (far - near) * t;
-            }
-            matrix.m[12] = world.x;
-            matrix.m[13] = world.y;
-            matrix.m[14] = world.z;
-            space->setWorldMatrix(matrix);
-        }
-    }
-    if (layer && layer->IsActive())
-        if (cDelayedActivationScreen* screen = ActiveScreenHandler())
-            screen->OnResolutionChanged();
-    if (shown && m_Movie->GetRoot()) {
-        m_Movie->GetRoot()->InvalidateWorldMatrix();
-        m_Movie->GetRoot()->ValidateWorldMatrix();
     }
 }
 

@@ -17,9 +17,12 @@
 // An entry without its handler or movies, or whose handler cannot be made,
 // is left out with one log line.
 //
+// The corner markers of the background (the movie's node of the component
+// prefix) are moved to the display's safe area.
+//
 // The variants: Dusk (fixed node names, a title background that follows the
-// background state, the skinned background layer "Skin", corner markers
-// moved to the display's safe area), MEK (Dusk with Home and Back sliding in
+// background state, the skinned background layer "Skin", the corner markers
+// those of "Root.Background"), MEK (Dusk with Home and Back sliding in
 // and out) and QP3 (fixed node names and a background each screen switches).
 #include "GUI/GUIKeyboardEventHandler.h"
 #include "GUI/Movie/GUIQVMovieNodeOwner.h"
@@ -43,6 +46,9 @@ public:
     static constexpr float kHomeDelay = 0.05f;
     static constexpr float kBackDelay = 0.1f;
     static constexpr unsigned int kReactivation = 255;
+    // From this width over height on, the display's sides are kept clear
+    // (a device's rounded corners and camera notch).
+    static constexpr float kWideAspect = 1.8f;
 
     cTabletScreenLayerHandler();
     ~cTabletScreenLayerHandler() override;
@@ -57,6 +63,16 @@ public:
     bool OnButtonEvent(GUI::sButtonEventData& event) override;
     void SetMovie(const Qv::SharedPointer<cGUIQVMovie>& movie) override;
     void CreateScreen(const Qv::ConfigNode& node, cConfigSerializer* serializer) override;
+    // Moves the corner markers of the background ("dummy_resolution_top_left"
+    // and the others, where present) to the display's safe area, so that
+    // whatever hangs from them (Home, Back, a title) keeps to the corners;
+    // a window taller than wide that shows the landscape layout gets it in a
+    // 5:3 band across its middle, the markers at the band's corners. Then
+    // the current screen hears of the new size.
+    void SetResolution() override;
+
+    // The safe-area edges for a display (normalised device coordinates).
+    static void SafeArea(int width, int height, float& left, float& right, float& top, float& bottom);
 
     virtual void SetTitle(const Qv::PureUcs2& text, int);
     virtual void HideTitle(bool animate);
@@ -110,29 +126,28 @@ protected:
     // Re-applies the stored background state (after an orientation change).
     virtual void ReapplyBGState() { ChangeBGState(m_BGState); }
     void CreateButton(int id, const Qv::String& path, float delay);
+    // The background model holding the corner markers: the movie's node of
+    // the component prefix.
+    virtual Qv::Fp::Model* CornerModel() const;
 
     bool m_KeyHandlerAdded = false;
+    cGUIQVMovieNodeOwner m_CornerModel;
 };
 
 class cTabletDuskScreenLayerHandler : public cTabletScreenLayerHandler {
     RTI_DECLARE_CLASS(cTabletDuskScreenLayerHandler)
 public:
-    static constexpr float kWideAspect = 1.8f;
-
     void Initialize(Qv::LoadRepository& repository, cGraphicsLib* library) override;
     void PostInitialize() override;
     void Activate(unsigned int reason) override;
     void Deactivated() override;
     void Destroy() override;
     void SetMovie(const Qv::SharedPointer<cGUIQVMovie>& movie) override;
-    void SetResolution() override;
     void ChangeBGState(int state) override;
 
     // The skinned background layer among the default layers, or the GUI
     // layer "Skin".
     static cTabletDuskSkinLayer* FindSkinLayer();
-    // The safe-area edges for a display (normalised device coordinates).
-    static void SafeArea(int width, int height, float& left, float& right, float& top, float& bottom);
     int GetDuskBGState() const { return m_DuskBGState; }
 
     cGUIQVMovieNodeOwner m_BackgroundModel;
@@ -143,6 +158,8 @@ protected:
     Qv::String HomePath() const override;
     Qv::String BackPath(bool& onlyWhenPresent) const override;
     void ReapplyBGState() override { ChangeBGState(m_DuskBGState); }
+    // The corner markers are those of "Root.Background".
+    Qv::Fp::Model* CornerModel() const override { return m_BackgroundModel.AsModel(); }
     void LeaveSkinLayer();
 };
 

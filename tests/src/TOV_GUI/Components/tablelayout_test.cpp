@@ -353,6 +353,44 @@ TEST_F(TableLayoutTest, OperatorMenuModesHideTheIconsButKeepTheirTouchAreas)
     }
 }
 
+// The dot matrix's plane shows the whole display texture (512 x 128 texels)
+// and the display of each size uses its top-left part: the operator menu's
+// plate frames that part, 0.1 units outside it all round and a little behind
+// the plane, whatever the size (as the dot matrix's own frame, in units).
+TEST_F(TableLayoutTest, TheOperatorMenusPlateFramesTheDisplayOfEachSize)
+{
+    LayoutUnderTest* hud = Start();
+    ASSERT_NE(hud->m_DisplayBack, nullptr);
+    const struct {
+        int size;
+        float texelsWide, texelsHigh;
+    } cases[] = {{1, 134, 38}, {2, 262, 70}, {3, 390, 102}, {3, 390, 102}, {1, 134, 38}};
+    for (const auto& c : cases) {
+        m_Table.opMode = 1;
+        m_Table.opSize = c.size;
+        m_Table.dmSize = c.size;
+        Update();
+        ASSERT_TRUE(Shown(hud->m_DisplayBack)) << c.size;
+        const float* m = M(hud->m_DisplayBack);
+        // The plate's mesh spans 2.82 units along its x axis (right) and 0.9
+        // down its z axis, from its top-left corner at its origin.
+        const float left = m[12], top = m[14];
+        const float right = left + 2.82f * m[0];
+        const float bottom = top - 0.9f * m[10];
+        EXPECT_NEAR(left, -0.1f, 1e-4f) << c.size;
+        EXPECT_NEAR(top, 0.1f, 1e-4f) << c.size;
+        EXPECT_NEAR(m[13], 0.05f, 1e-4f) << c.size << ": the plate stays behind the plane";
+        EXPECT_NEAR(right, c.texelsWide / 512.0f * 2.62f + 0.1f, 1e-4f) << c.size;
+        EXPECT_NEAR(bottom, -(c.texelsHigh / 128.0f * 0.7f + 0.1f), 1e-4f) << c.size;
+        // Square to the plane: no turn, no shear.
+        for (int i : {1, 2, 4, 6, 8, 9})
+            EXPECT_NEAR(m[i], 0.0f, 1e-6f) << c.size << " " << i;
+    }
+    m_Table.opSize = 0;
+    Update();
+    EXPECT_FALSE(Shown(hud->m_DisplayBack));
+}
+
 TEST_F(TableLayoutTest, AnOperatorMenuWithoutAPositionCentresTheDotMatrix)
 {
     LayoutUnderTest* hud = Start();

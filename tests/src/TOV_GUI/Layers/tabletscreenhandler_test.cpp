@@ -101,6 +101,9 @@ Switched = { Class = cTOVScreenLayer Handler = { Class = cTabletQP3ScreenLayerHa
   BackgroundMovie = tsl_qp3.cfg
   Still = { Movie = tsl_plain.cfg Handler = cCountingMenuScreen }
   Moving = { Movie = tsl_plain.cfg Handler = cCountingMenuScreen PlayBackgroundAnim = 1 } }
+Plain = { Class = cTOVScreenLayer Handler = { Class = cTabletScreenLayerHandler }
+  BackgroundMovie = tsl_plain_bg.cfg
+  Over = { Movie = tsl_plain.cfg Handler = cCountingMenuScreen } }
 )";
 
 // 60 frames a second: "in" and "out" of the slides take 10 frames.
@@ -120,6 +123,14 @@ protected:
                                                                 "node dummy_resolution_bottom\n"
                                                                 "node Slide\n");
             p->graphics["tsl_panel.qvm"] = zzgui::modelBytes("node Panel\n");
+            // The plain handler's background: its corner markers in its
+            // root model, Home and Back hanging from them.
+            p->graphics["tsl_plain_bg.qvm"] =
+                zzgui::modelBytes("camera Cam_GUI 90 1.333 0.1 100 at 0 0 2\n"
+                                  "node dummy_resolution_top_left at -1.9 1.14 0.1\n"
+                                  "node dummy_resolution_top_right at 1.9 1.14 0.1\n"
+                                  "node HomeSlot at 0.49 -0.21 0 parent dummy_resolution_top_left\n"
+                                  "node BackSlot at -0.49 -0.21 0 parent dummy_resolution_top_right\n");
             p->graphics["tsl_slide.qva"] = zzgui::animBytes(kSlide);
             p->config["tsl_bg.cfg"] =
                 "Root = { Class = cGUIQVModelNode File = tsl_bg.qvm\n"
@@ -133,6 +144,9 @@ protected:
                 "    AnimBack = { Class = cGUIQVAnimNode File = tsl_slide.qva }\n"
                 "    AnimPanel = { Class = cGUIQVAnimNode File = tsl_slide.qva } } }\n";
             p->config["tsl_plain.cfg"] = "Root = { Class = cGUIQVGroupNode }\n";
+            p->config["tsl_plain_bg.cfg"] = "Root = { Class = cGUIQVModelNode File = tsl_plain_bg.qvm\n"
+                                            "  Home = { Class = cGUIQVModelNode File = tsl_panel.qvm PosDummy = HomeSlot }\n"
+                                            "  Back = { Class = cGUIQVModelNode File = tsl_panel.qvm PosDummy = BackSlot } }\n";
             p->config["tsl_qp3.cfg"] = "Root = { Class = cGUIQVModelNode File = tsl_bg.qvm\n"
                                        "  BG = { Class = cGUIQVModelNode File = tsl_panel.qvm } }\n";
             p->config["tsl_screen.cfg"] = "Screen = { Class = cCountingMenuScreen }\nMore = { Class = cCountingMenuScreen }\n";
@@ -372,6 +386,75 @@ TEST_F(TabletScreenHandlerTest, SafeAreaMarkers)
         EXPECT_LT(shown.z, 1.0f);
     }
     EXPECT_GE(Counting("Entry")->resolutions, 1);
+}
+
+// The plain handler (that of the screens over a paused table) moves the
+// corner markers of its background's root model as the menus' handler does:
+// Home and Back, hanging from them, keep to the top corners of any window,
+// and a window taller than wide has them at the corners of the 5:3 band
+// across its middle that shows the layout, beside the content rather than
+// at the window's far ends. The screen shown hears of each new size.
+TEST_F(TabletScreenHandlerTest, ThePlainHandlersHomeAndBackKeepToTheCornersOfTheLayout)
+{
+    auto* layer = dynamic_cast<cTOVScreenLayer*>(GUI::gGUI.GetGUILayerByName(Qv::PureString("Plain")).get());
+    ASSERT_NE(layer, nullptr);
+    auto* handler = dynamic_cast<cTabletScreenLayerHandler*>(layer->GetHandler());
+    ASSERT_NE(handler, nullptr);
+    layer->Activate(Qv::PureString("Over"), 0);
+    GUI::cGUIScreen* over = layer->GetScreenByName(Qv::PureString("Over"));
+    ASSERT_NE(over, nullptr);
+    for (int i = 0; i < 60 && over->GetState() != GUI::cGUIScreen::StateActive; ++i)
+        m_Driver->frame();
+    ASSERT_EQ(over->GetState(), GUI::cGUIScreen::StateActive);
+    auto* counting = dynamic_cast<cCountingMenuScreen*>(over->GetHandler());
+    ASSERT_NE(counting, nullptr);
+    const int heard = counting->resolutions;
+    const struct {
+        int width, height;
+        float left, right, top;
+    } windows[] = {
+        {800, 480, -1.0f, 1.0f, 1.0f},
+        {1024, 768, -1.0f, 1.0f, 1.0f},
+        {1280, 720, -1.0f, 1.0f, 1.0f},
+        {2436, 1125, -0.8974f, 0.8974f, 1.0f},
+        {480, 800, -1.0f, 1.0f, 0.36f},
+        {600, 1200, -1.0f, 1.0f, 0.3f},
+    };
+    const int savedWidth = displayManager.m_Width;
+    const int savedHeight = displayManager.m_Height;
+    for (const auto& w : windows) {
+        SCOPED_TRACE(std::to_string(w.width) + "x" + std::to_string(w.height));
+        displayManager.m_Width = w.width;
+        displayManager.m_Height = w.height;
+        layer->OnResolutionChanged();
+        Qv::Fp::Scene* scene = layer->GetScene();
+        ASSERT_NE(scene, nullptr);
+        ASSERT_GE(scene->getCurrentCamera(), 0);
+        Qv::Fp::Camera* camera = scene->getCameras()[scene->getCurrentCamera()].camera;
+        cGUIQVMovieNodeOwner root;
+        root.Set(handler->GetMovie(), Qv::PureString("Root"));
+        Qv::Fp::Model* model = root.AsModel();
+        ASSERT_NE(model, nullptr);
+        for (const auto& corner : {std::make_pair("dummy_resolution_top_left", w.left),
+                                   std::make_pair("dummy_resolution_top_right", w.right)}) {
+            const Qv::Fp::Space* marker = model->findSpaceByName(Qv::PureString(corner.first));
+            ASSERT_NE(marker, nullptr) << corner.first;
+            const Qv::Matrix_float& world = marker->getWorldMatrix();
+            const Qv::Point3_float shown = camera->project(Qv::Point3_float(world.m[12], world.m[13], world.m[14]));
+            EXPECT_NEAR(shown.x, corner.second, 1e-3f) << corner.first;
+            EXPECT_NEAR(shown.y, w.top, 1e-3f) << corner.first;
+        }
+        // Home hangs from its corner, a little inside it.
+        const Qv::Fp::Space* marker = model->findSpaceByName(Qv::PureString("dummy_resolution_top_left"));
+        const Qv::Fp::Space* home = model->findSpaceByName(Qv::PureString("HomeSlot"));
+        ASSERT_NE(home, nullptr);
+        EXPECT_NEAR(home->getWorldMatrix().m[12], marker->getWorldMatrix().m[12] + 0.49f, 1e-4f);
+        EXPECT_NEAR(home->getWorldMatrix().m[13], marker->getWorldMatrix().m[13] - 0.21f, 1e-4f);
+    }
+    displayManager.m_Width = savedWidth;
+    displayManager.m_Height = savedHeight;
+    layer->OnResolutionChanged();
+    EXPECT_GE(counting->resolutions, heard + 6);
 }
 
 TEST_F(TabletScreenHandlerTest, TheMekButtonsSlideOutOnceAndInOnce)
