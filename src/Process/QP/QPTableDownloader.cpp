@@ -219,6 +219,21 @@ bool QPTableSizeDownloader::didReceiveData(const char* data, size_t size)
     return true;
 }
 
+Qv::String QPTableSizeDownloader::statusText() const
+{
+    const Qv::ConfigNode* node = m_config.findNode(Qv::PureString("status"));
+    if (!node || !node->value.isText())
+        return Qv::String("none");
+    // The server's word goes into the log only as a short plain word.
+    const Qv::PureString text = node->value.getText();
+    bool plain = text.length() > 0 && text.length() <= 32;
+    for (int i = 0; plain && i < text.length(); ++i) {
+        const char c = text[i];
+        plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+    }
+    return Qv::String(plain ? text : Qv::PureString("unreadable"));
+}
+
 bool QPTableSizeDownloader::statusIsOk() const
 {
     const Qv::ConfigNode* node = m_config.findNode(Qv::PureString("status"));
@@ -244,7 +259,8 @@ void QPTableSizeDownloader::connectionDidFinishLoading()
         m_size = total;
         m_status = Done;
     } else if (m_status == Running) {
-        log_store.log_(Qv::LogWarning, "table-file size query: the server did not answer \"ok\"");
+        log_store.log_(Qv::LogWarning, "table-file size query: the server did not answer \"ok\" (status: %n)",
+                       statusText());
         m_status = Failed;
     }
     m_connection = 0;
@@ -383,7 +399,8 @@ void QPTableDownloader::connectionDidFinishLoading()
     if (m_status != Running)
         return;
     if (!statusIsOk()) {
-        log_store.log_(Qv::LogWarning, "table-file download: the server did not answer \"ok\"");
+        log_store.log_(Qv::LogWarning, "table-file download: the server did not answer \"ok\" (status: %n)",
+                       statusText());
         fail(-4, "DOWNLOAD_UNKNOWN_ERROR");
         return;
     }

@@ -87,6 +87,9 @@ protected:
     // transfer.
     virtual bool onFileData(const char*, size_t) { return true; }
     bool statusIsOk() const;
+    // The header's "status" for the log: a short plain word, "none" or
+    // "unreadable".
+    Qv::String statusText() const;
     // The header's "size" (false when it is no number of at least 0).
     bool readSize(Qv::s64& size) const;
     void releaseConnection();

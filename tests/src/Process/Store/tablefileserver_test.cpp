@@ -22,11 +22,14 @@
 #include "storekit.h"
 #include "support/engineenvironment.h"
 #include "support/gameserver/testgameserver.h"
+#include "support/logcapture.h"
 #include "support/msgbox/msgboxfake.h"
 #include "support/testsupport.h"
 #include "table_info.h"
 #include "table_info_holder.h"
 #include "voz_handler.h"
+
+extern Qv::Log log_store;
 
 namespace tablefileservertest {
 
@@ -173,6 +176,34 @@ TEST(TableFileReply, ThePrefixAndHeaderAreAssembledHoweverTheReplyIsCut)
         EXPECT_EQ(query.m_size, 7340032);
         query.connectionDidFinishLoading();
         EXPECT_EQ(query.m_status, QPTableSizeDownloader::Done);
+    }
+}
+
+// A reply that is not "ok" fails the query with one warning naming the
+// server's word; a word that is no short plain word is not copied into the log.
+TEST(TableFileReply, ARefusalIsLoggedWithTheServersStatus)
+{
+    struct Case {
+        const char* header;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"status = notfound\n", "(status: notfound)"},
+        {"size = 12\n", "(status: none)"},
+        {"status = \"a b\\nwarning x\"\n", "(status: unreadable)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.header);
+        zztest::LogCapture log(log_store);
+        const std::string reply = Frame(c.header);
+        QPTableSizeDownloader query;
+        query.m_status = QPTableSizeDownloader::Running;
+        ASSERT_TRUE(query.didReceiveData(reply.data(), reply.size()));
+        query.connectionDidFinishLoading();
+        EXPECT_EQ(query.m_status, QPTableSizeDownloader::Failed);
+        const std::vector<std::string> warnings = log.linesAtLeast(Qv::LogWarning);
+        ASSERT_EQ(warnings.size(), 1u);
+        EXPECT_NE(warnings[0].find(c.logged), std::string::npos) << warnings[0];
     }
 }
 
