@@ -148,6 +148,17 @@ protected:
             n += m.body.size() >= 2 && m.body[0] == 'T' && m.body[1] == 0 ? 1 : 0;
         return n;
     }
+    // Inventory requests (service 'R') the server received so far: the
+    // transaction message's service letter follows its id and nonce. Other
+    // services' transactions (the title configuration's, which a sign-in
+    // may start at any moment) do not count.
+    int InventoryRequests() const
+    {
+        int n = 0;
+        for (const auto& m : server.receivedMessages())
+            n += m.body.size() > 18 && m.body[0] == 'T' && m.body[1] == 1 && m.body[18] == 'R' ? 1 : 0;
+        return n;
+    }
 
     zztest::TempDir m_dir;
     Qv::String m_dataBefore;
@@ -268,8 +279,9 @@ TEST_F(Facade, GrantsInventoryItemsAndReadsThemBack)
     EXPECT_EQ(read->GetErrorCode(), 0);
     EXPECT_EQ(Held(*read), (Items{{"coin", 9}, {"gem", 2}, {"ticket", 1}}));
 
-    // 256 items never leave the client: no transaction start reaches the server.
-    const int startsBefore = Starts();
+    // 256 items never leave the client: no inventory request reaches the server.
+    const int requestsBefore = InventoryRequests();
+    EXPECT_EQ(requestsBefore, 3);
     Items many;
     for (int i = 0; i < 256; ++i)
         many.emplace_back("item" + std::to_string(i), 1);
@@ -277,7 +289,7 @@ TEST_F(Facade, GrantsInventoryItemsAndReadsThemBack)
     EXPECT_EQ(refused->GetErrorCode(), eGameServerErrorCode_InvalidParameter);
     for (int i = 0; i < 20; ++i)
         Step(0.01);
-    EXPECT_EQ(Starts(), startsBefore);
+    EXPECT_EQ(InventoryRequests(), requestsBefore);
 
     // 255 go out; more different items than the server keeps per player are
     // refused there as a whole, and its error reply carries the inventory
@@ -286,7 +298,7 @@ TEST_F(Facade, GrantsInventoryItemsAndReadsThemBack)
     auto tooMany = Inventory(facade, many);
     EXPECT_EQ(tooMany->GetErrorCode(), 30); // LimitReached
     EXPECT_EQ(Held(*tooMany), (Items{{"coin", 9}, {"gem", 2}, {"ticket", 1}}));
-    EXPECT_EQ(Starts(), startsBefore + 1);
+    EXPECT_EQ(InventoryRequests(), requestsBefore + 1);
 
     // An amount past the 64-bit range is refused, nothing changed.
     auto overflow = Inventory(facade, {{"gem", 1}, {"coin", 0xFFFFFFFFFFFFFFFFull}});
