@@ -160,5 +160,13 @@ waitFor "info screens: Screens focus on " 60 || stop "the main menu took no focu
 sleep 2
 focusDrawn Screens || stop "the main menu, opened by Enter after the game, does not show its focus"
 
+# Our own content logs no warning on the way. Two lines are the set-up's,
+# not the content's: a machine without a sound device, and this server's
+# answer to the size query of the base tables the device lacks (it is
+# started without table packages, so it has none: "notfound").
+if grep -E '^(warning|error) ' "$work/out" | grep -v -e 'qv.audio: audio output: no audio device' \
+    -e 'store: table-file size query: the server did not answer "ok" (status: notfound)' >"$work/loud"; then
+    stop "the walk's log has warnings: $(head -5 "$work/loud")"
+fi
 [ "$failures" -eq 0 ] || exit 1
 echo "the keys alone walked the carousel, the top row, the store, an item and its confirmation, the table screen, a game, its result and back to the main menu"
