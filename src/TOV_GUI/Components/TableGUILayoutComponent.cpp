@@ -48,6 +48,10 @@ void writeArea(float (&area)[4], Qv::s32 x, Qv::s32 y, Qv::s32 d, int width, int
     area[3] = y0 < y1 ? y1 : y0;
 }
 
+// The operator menu's icons, left to right.
+constexpr const char* kOperatorIconNames[cTableGUILayoutComponent::OperatorIconCount] = {"icon_left", "icon_right",
+                                                                                         "icon_ok", "icon_cancel"};
+
 constexpr const char* kArrowNames[cTableGUILayoutComponent::ArrowCount] = {"multi_arrow_red", "multi_arrow_green",
                                                                            "multi_arrow_blue", "multi_arrow_yellow"};
 
@@ -118,6 +122,9 @@ void cTableGUILayoutComponent::SetupSpaces()
     for (int c = 0; c < ArrowCount; ++c)
         m_Arrows[c] = FindSpace(kArrowNames[c]);
     m_TimesUpAnchor = FindSpace("dummy_times_up_position");
+    m_NotifyWindow = FindSpace("notify_window");
+    for (int i = 0; i < OperatorIconCount; ++i)
+        m_OperatorIcons[i] = FindSpace(kOperatorIconNames[i]);
     m_CameraIcon = FindSpace("icon_cam");
     m_PauseIcon = FindSpace("icon_pause");
     m_LaunchAnchor = FindSpace("dummy_icon_launch");
@@ -245,6 +252,12 @@ void cTableGUILayoutComponent::setPos(float halfWidth, float halfHeight, Qv::Fp:
         return;
     }
     space.setVisible(true);
+    Place(halfWidth, halfHeight, space, x, y, sx, sy, scale);
+}
+
+void cTableGUILayoutComponent::Place(float halfWidth, float halfHeight, Qv::Fp::Transformable& space, int x, int y,
+                                     float sx, float sy, int scale)
+{
     const float k = float(scale) / 256.0f;
     const float p = m_PixelsPerUnit;
     float* m = space.m_matrix.m;
@@ -352,10 +365,13 @@ void cTableGUILayoutComponent::UpdateLayout()
     if ((mode == 1 || mode == 2) && opSize >= 1) {
         Show(m_DisplayBack, true);
         FitDisplayBack(layout.dmdSize);
+        PlaceOperatorIcons(layout.dmdSize, words[TableHudLayoutData::DotMatrixY], width, height);
     }
 
     setPos(hw, hh, *m_DotMatrix, words[TableHudLayoutData::DotMatrixX], words[TableHudLayoutData::DotMatrixY], 1.0f,
            1.0f, hudScale);
+    PlaceNotifyWindow(layout.dmdSize, words[TableHudLayoutData::DotMatrixX], words[TableHudLayoutData::DotMatrixY],
+                      width, height);
     UpdateCounter(hw, hh, width, height);
     UpdateTouchAreas(data, width, height);
     if (m_LaunchAnchor)
@@ -393,26 +409,32 @@ void cTableGUILayoutComponent::UpdateCounter(float halfWidth, float halfHeight, 
 }
 
 namespace {
-// The dot matrix's plane (units) and the display texture it shows whole
-// (texels).
-constexpr float kDotMatrixPlaneWidth = 2.62f;
-constexpr float kDotMatrixPlaneHeight = 0.7f;
-constexpr float kDisplayTextureWidth = 512.0f;
-constexpr float kDisplayTextureHeight = 128.0f;
+// The dot matrix's plane spans the display texture at one texel a pixel (a
+// hundred texels a unit): the display of each size fills as many pixels as
+// the layout reserves for it.
+constexpr float kTexelsPerUnit = 100.0f;
 // The plate's size in the movie and its margin round the display (units).
 constexpr float kDisplayBackWidth = 2.82f;
 constexpr float kDisplayBackHeight = 0.9f;
 constexpr float kDisplayBackMargin = 0.1f;
+// The notify window's panel and its gap to the display (units).
+constexpr float kNotifyWidth = 2.62f;
+constexpr float kNotifyHeight = 0.56f;
+constexpr float kNotifyGap = 0.08f;
+
+int displaySizeIndex(int dmdSize)
+{
+    return dmdSize < 1 ? 1 : (dmdSize > 3 ? 3 : dmdSize);
+}
 } // namespace
 
 void cTableGUILayoutComponent::FitDisplayBack(int dmdSize)
 {
     if (!m_DisplayBack)
         return;
-    const int size = dmdSize < 1 ? 1 : (dmdSize > 3 ? 3 : dmdSize);
-    const float width = float(TableHudLayout::dotMatrixWidths[size]) / kDisplayTextureWidth * kDotMatrixPlaneWidth;
-    const float height =
-        float(TableHudLayout::dotMatrixHeights[size]) / kDisplayTextureHeight * kDotMatrixPlaneHeight;
+    const int size = displaySizeIndex(dmdSize);
+    const float width = float(TableHudLayout::dotMatrixWidths[size]) / kTexelsPerUnit;
+    const float height = float(TableHudLayout::dotMatrixHeights[size]) / kTexelsPerUnit;
     const float sx = (width + 2.0f * kDisplayBackMargin) / kDisplayBackWidth;
     const float sz = (height + 2.0f * kDisplayBackMargin) / kDisplayBackHeight;
     // The plate hangs from its top-left corner: scaling its x (right) and z
@@ -424,6 +446,65 @@ void cTableGUILayoutComponent::FitDisplayBack(int dmdSize)
     }
     m_DisplayBack->m_matrix = matrix;
     m_DisplayBack->setDirty_(Qv::Fp::Space::dirtyTransform);
+}
+
+void cTableGUILayoutComponent::PlaceNotifyWindow(int dmdSize, Qv::s32 x, Qv::s32 y, int width, int height)
+{
+    if (!m_NotifyWindow || x < HiddenX)
+        return;
+    // Pixels of the display's frame (the dot matrix's units at the HUD
+    // scale).
+    const float p = m_PixelsPerUnit * float(displayManager.m_HudScale1) / 256.0f;
+    if (!(p > 0.0f))
+        return;
+    const int size = displaySizeIndex(dmdSize);
+    const float displayWidth = float(TableHudLayout::dotMatrixWidths[size]) / kTexelsPerUnit * p;
+    const float displayHeight = float(TableHudLayout::dotMatrixHeights[size]) / kTexelsPerUnit * p;
+    const float panelWidth = kNotifyWidth * p, panelHeight = kNotifyHeight * p, gap = kNotifyGap * p;
+    // Centred under the display, inside the screen's left and right edges
+    // (the left one first when the screen is narrower than the panel).
+    float left = float(x) + 0.5f * (displayWidth - panelWidth);
+    if (left + panelWidth > float(width))
+        left = float(width) - panelWidth;
+    if (left < 0.0f)
+        left = 0.0f;
+    // Below the display; above it when the screen ends first (a display
+    // at the bottom).
+    float top = float(y) + displayHeight + gap;
+    if (top + panelHeight > float(height) && float(y) - gap - panelHeight >= 0.0f)
+        top = float(y) - gap - panelHeight;
+    float* m = m_NotifyWindow->m_matrix.m;
+    m[12] = (left - float(x)) / p;
+    m[13] = 0.0f;
+    m[14] = -(top - float(y)) / p;
+    m_NotifyWindow->setDirty_(Qv::Fp::Space::dirtyTransform);
+}
+
+void cTableGUILayoutComponent::PlaceOperatorIcons(int dmdSize, Qv::s32 y, int width, int height)
+{
+    if (y < HiddenX)
+        return;
+    const float hw = float(width) / (2.0f * m_PixelsPerUnit);
+    const float hh = float(height) / (2.0f * m_PixelsPerUnit);
+    const int hudScale = displayManager.m_HudScale1;
+    const int iconScale = displayManager.m_HudScale2;
+    const int size = displaySizeIndex(dmdSize);
+    // The plate's bottom edge: the display's and its margin, at the HUD
+    // scale; the icons a gap below it, in a row centred on the screen.
+    const Qv::s32 plateBottom =
+        y + ((TableHudLayout::dotMatrixHeights[size] + Qv::s32(kDisplayBackMargin * kTexelsPerUnit)) * hudScale >> 8);
+    const Qv::s32 d = (iconScale * 74) >> 8, gap = (iconScale * 6) >> 8;
+    Qv::s32 top = plateBottom + ((iconScale * 8) >> 8);
+    // On a short screen the row keeps inside its bottom edge.
+    if (top + d + gap > height)
+        top = height - d - gap;
+    const Qv::s32 rowWidth = OperatorIconCount * d + (OperatorIconCount - 1) * gap;
+    Qv::s32 x = (width - rowWidth) / 2;
+    for (Qv::Fp::Transformable* icon : m_OperatorIcons) {
+        if (icon)
+            Place(hw, hh, *icon, x, top, 1.0f, 1.0f, iconScale);
+        x += d + gap;
+    }
 }
 
 void cTableGUILayoutComponent::UpdateTouchAreas(const TableHudLayoutData& data, int width, int height)

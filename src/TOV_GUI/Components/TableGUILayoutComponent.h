@@ -14,6 +14,10 @@
 // text, the bar and its arrows; the icon scale the icons, the anchors and
 // the icons' touch squares (the display manager's, 256 = 1.0).
 //
+// The dot matrix's plane spans the display texture at one texel a pixel, so
+// that the display of every size fills the rectangle the layout reserves
+// for it; the notify window hangs below the display of the size shown.
+//
 // The HUD movie must hold "dotMatrix" and "rectangle_counter"; without one
 // of them the component stays inert (one log line). Every other space is
 // optional and its step is skipped when it is missing; with the red arrow
@@ -39,6 +43,8 @@ class cTableGUILayoutComponent : public cBasicGUIComponent {
 public:
     // The arrows by player colour.
     enum { ArrowRed = 0, ArrowGreen = 1, ArrowBlue = 2, ArrowYellow = 3, ArrowCount = 4 };
+    // The operator menu's icons: left, right, ok and cancel.
+    enum { OperatorIconCount = 4 };
     // The counter shown right after activation: no digit has been seen yet.
     static constexpr Qv::s32 CounterUnset = -2147483647 - 1;
     // An x below this hides a space (the layout's hidden mark lies below).
@@ -104,6 +110,8 @@ public:
     Qv::Fp::Transformable* m_LaunchAnchor = nullptr;
     Qv::Fp::Transformable* m_DisplayBack = nullptr;
     Qv::Fp::Transformable* m_TimesUpAnchor = nullptr;
+    Qv::Fp::Transformable* m_NotifyWindow = nullptr;
+    Qv::Fp::Transformable* m_OperatorIcons[OperatorIconCount] = {};
 
 protected:
     // The pixel data of the layout; the table's HUD layout computation
@@ -122,9 +130,23 @@ private:
     // The icons' touch squares in the controller.
     void UpdateTouchAreas(const TableHudLayoutData& data, int width, int height);
     // The operator menu's plate behind the dot matrix framed to the display
-    // of that size (1 to 3): the dot matrix's plane shows the whole display
-    // texture, whose top-left part the display of each size uses.
+    // of that size (1 to 3): the dot matrix's plane spans the whole display
+    // texture at one texel a pixel, whose top-left part the display of each
+    // size uses.
     void FitDisplayBack(int dmdSize);
+    // The notify window (a child of the dot matrix) hung below the display
+    // of that size placed at the pixel (x, y) of a w x h screen: centred on
+    // the display and inside the screen's side edges, and above the display
+    // when the screen ends below it. A hidden display leaves it as it is.
+    void PlaceNotifyWindow(int dmdSize, Qv::s32 x, Qv::s32 y, int width, int height);
+    // The operator menu's icons in a row centred on the w x h screen below
+    // the plate of the display of that size whose top is at pixel row y
+    // (inside the screen's bottom edge), at the icon scale. Their
+    // visibility stays the operator-menu layer's.
+    void PlaceOperatorIcons(int dmdSize, Qv::s32 y, int width, int height);
+    // setPos's matrix without the visibility.
+    void Place(float halfWidth, float halfHeight, Qv::Fp::Transformable& space, int x, int y, float sx, float sy,
+               int scale);
 
     Qv::s32 m_CounterShown = CounterUnset;
     cGUIQVTexture m_CounterPlaneTexture;

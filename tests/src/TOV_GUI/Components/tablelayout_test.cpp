@@ -4,8 +4,11 @@
 // HUD layout computation.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <ostream>
+#include <string>
 
 #include "Game/MetaGame.h"
 #include "Process/UserProfileHandler.h"
@@ -15,9 +18,11 @@
 #include "CFrond/WYN/Input/controller.h"
 #include "display_manager.h"
 #include "render/effectmaterial.h"
+#include "render/multistreamstaticmesh.h"
 #include "scene/camera.h"
 #include "scene/model.h"
 #include "scene/space.h"
+#include "scene/transformablekinds.h"
 #include "support/gui/fakehudtable.h"
 #include "support/gui/ingamestub.h"
 #include "support/plainmetagame.h"
@@ -80,10 +85,12 @@ public:
         else
             cTableGUILayoutComponent::ComputeLayoutData(layout, data, dmdVisible, multiplayer, gameType, playerMask,
                                                         opMenuOnScreen);
+        given = data;
     }
 
     bool useFixed = false;
     TableHudLayoutData fixed{};
+    TableHudLayoutData given{};
     TableHudLayout asked;
     bool askedMultiplayer = false;
     bool askedDmdVisible = false;
@@ -380,8 +387,9 @@ TEST_F(TableLayoutTest, TheOperatorMenusPlateFramesTheDisplayOfEachSize)
         EXPECT_NEAR(left, -0.1f, 1e-4f) << c.size;
         EXPECT_NEAR(top, 0.1f, 1e-4f) << c.size;
         EXPECT_NEAR(m[13], 0.05f, 1e-4f) << c.size << ": the plate stays behind the plane";
-        EXPECT_NEAR(right, c.texelsWide / 512.0f * 2.62f + 0.1f, 1e-4f) << c.size;
-        EXPECT_NEAR(bottom, -(c.texelsHigh / 128.0f * 0.7f + 0.1f), 1e-4f) << c.size;
+        // The plane spans the display texture at a hundred texels a unit.
+        EXPECT_NEAR(right, c.texelsWide / 100.0f + 0.1f, 1e-4f) << c.size;
+        EXPECT_NEAR(bottom, -(c.texelsHigh / 100.0f + 0.1f), 1e-4f) << c.size;
         // Square to the plane: no turn, no shear.
         for (int i : {1, 2, 4, 6, 8, 9})
             EXPECT_NEAR(m[i], 0.0f, 1e-6f) << c.size << " " << i;
@@ -389,6 +397,180 @@ TEST_F(TableLayoutTest, TheOperatorMenusPlateFramesTheDisplayOfEachSize)
     m_Table.opSize = 0;
     Update();
     EXPECT_FALSE(Shown(hud->m_DisplayBack));
+}
+
+// A rectangle of the screen in pixels (origin top left, y down).
+struct PixelRect {
+    float left, top, right, bottom;
+};
+
+std::ostream& operator<<(std::ostream& out, const PixelRect& r)
+{
+    return out << "(" << r.left << ", " << r.top << ")-(" << r.right << ", " << r.bottom << ")";
+}
+
+bool Overlap(const PixelRect& a, const PixelRect& b)
+{
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+// The box of a space's mesh in its own frame.
+Qv::Aabb_float MeshBox(Qv::Fp::Space* space)
+{
+    auto* node = dynamic_cast<Qv::Fp::Transformable_Mesh*>(space);
+    auto* mesh = node ? dynamic_cast<Qv::MultiStreamStaticMesh*>(node->getMesh()) : nullptr;
+    Qv::Aabb_float box(Qv::Point3_float(0.0f, 0.0f, 0.0f), Qv::Point3_float(0.0f, 0.0f, 0.0f));
+    if (mesh)
+        mesh->calculateAabb(box);
+    return box;
+}
+
+// The point (x right, z up) of the dot matrix's frame on the screen, in
+// pixels: the HUD's world has the screen's right along -z and its top along
+// +y, a hundred pixels a unit from the screen's centre.
+void ToPixels(const float* m, float x, float z, int width, int height, float& px, float& py)
+{
+    const float wy = x * m[4 * 0 + 1] + z * m[4 * 2 + 1] + m[13];
+    const float wz = x * m[4 * 0 + 2] + z * m[4 * 2 + 2] + m[14];
+    px = (float(width) / 200.0f - wz) * 100.0f;
+    py = (float(height) / 200.0f - wy) * 100.0f;
+}
+
+PixelRect FrameRect(const float* m, float x0, float z0, float x1, float z1, int width, int height)
+{
+    PixelRect r{};
+    ToPixels(m, x0, z0, width, height, r.left, r.top);
+    ToPixels(m, x1, z1, width, height, r.right, r.bottom);
+    return r;
+}
+
+// What the screen shows of the display of the size: the top-left part of
+// the dot matrix's plane (whose picture spans the whole 512 x 128 display
+// texture) that the display of that size fills.
+PixelRect DrawnDisplay(Qv::Fp::Transformable* dotMatrix, int size, int width, int height)
+{
+    const Qv::Aabb_float box = MeshBox(dotMatrix);
+    const float usedX = float(TableHudLayout::dotMatrixWidths[size]) / 512.0f;
+    const float usedZ = float(TableHudLayout::dotMatrixHeights[size]) / 128.0f;
+    const float x0 = box.minimum.x, z0 = box.maximum.z;
+    return FrameRect(dotMatrix->m_matrix.m, x0, z0, x0 + (box.maximum.x - x0) * usedX,
+                     z0 - (z0 - box.minimum.z) * usedZ, width, height);
+}
+
+TEST_F(TableLayoutTest, TheDisplayFillsTheRectangleTheLayoutReservesAtEverySize)
+{
+    const struct {
+        int width, height;
+    } screens[] = {{800, 480}, {1280, 720}, {480, 800}, {2560, 1440}};
+    userProfile.setTableHudLayout(0x6010);
+    LayoutUnderTest* hud = Start(false);
+    for (const auto& screen : screens) {
+        SetDisplay(screen.width, screen.height);
+        hud->OnResolutionChanged();
+        for (int size = 1; size <= 3; ++size) {
+            // In play and in the operator menu (centred there).
+            for (int mode : {0, 1}) {
+                m_Table.dmSize = size;
+                m_Table.opMode = mode;
+                m_Table.opSize = mode ? size : 0;
+                Update();
+                const int k = displayManager.m_HudScale1;
+                const int x = hud->given.words[TableHudLayoutData::DotMatrixX];
+                const int y = hud->given.words[TableHudLayoutData::DotMatrixY];
+                const PixelRect reserved{float(x), float(y), float(x + ((TableHudLayout::dotMatrixWidths[size] * k) >> 8)),
+                                         float(y + ((TableHudLayout::dotMatrixHeights[size] * k) >> 8))};
+                const PixelRect drawn = DrawnDisplay(hud->m_DotMatrix, size, screen.width, screen.height);
+                const std::string where = std::to_string(screen.width) + "x" + std::to_string(screen.height) +
+                                          " size " + std::to_string(size) + " mode " + std::to_string(mode);
+                EXPECT_NEAR(drawn.left, reserved.left, 0.05f) << where;
+                EXPECT_NEAR(drawn.top, reserved.top, 0.05f) << where;
+                EXPECT_NEAR(drawn.right, reserved.right, 0.05f) << where;
+                EXPECT_NEAR(drawn.bottom, reserved.bottom, 0.05f) << where;
+                EXPECT_GE(drawn.left, 0.0f) << where;
+                EXPECT_LE(drawn.right, float(screen.width)) << where;
+                if (mode == 1) {
+                    EXPECT_NEAR(0.5f * (drawn.left + drawn.right), 0.5f * float(screen.width), 1.0f) << where;
+                    // The operator menu's icons in a row centred below the
+                    // display's plate, as the layer left them (hidden).
+                    Qv::Fp::Model* model = hud->GetOwner().AsModel();
+                    const float plateBottom = drawn.bottom + float((10 * k) >> 8);
+                    float left = float(screen.width), right = 0.0f;
+                    for (const char* name : {"icon_left", "icon_right", "icon_ok", "icon_cancel"}) {
+                        auto* icon = dynamic_cast<Qv::Fp::Transformable*>(model->findSpaceByName(Qv::PureString(name)));
+                        ASSERT_NE(icon, nullptr) << name;
+                        EXPECT_FALSE(Shown(icon)) << where << " " << name;
+                        const PixelRect r = FrameRect(M(icon), 0.0f, 0.0f, 0.74f, -0.74f, screen.width, screen.height);
+                        EXPECT_GT(r.top, plateBottom) << where << " " << name;
+                        EXPECT_LE(r.bottom, float(screen.height)) << where << " " << name;
+                        EXPECT_GT(r.left, right - 0.05f) << where << " " << name << ": left to right, apart";
+                        left = std::min(left, r.left);
+                        right = r.right;
+                    }
+                    EXPECT_NEAR(0.5f * (left + right), 0.5f * float(screen.width), 1.0f) << where;
+                }
+            }
+        }
+        m_Table.opMode = 0;
+        m_Table.opSize = 0;
+    }
+}
+
+TEST_F(TableLayoutTest, TheNotifyWindowHangsBelowTheDisplayInsideTheScreen)
+{
+    const struct {
+        int width, height;
+    } screens[] = {{800, 480}, {1280, 720}, {480, 800}, {320, 240}};
+    userProfile.setTableHudLayout(0x6010);
+    LayoutUnderTest* hud = Start(false);
+    Qv::Fp::Model* model = hud->GetOwner().AsModel();
+    auto* window = dynamic_cast<Qv::Fp::Transformable*>(model->findSpaceByName(Qv::PureString("notify_window")));
+    Qv::Fp::Space* panel = model->findSpaceByName(Qv::PureString("notify_panel"));
+    ASSERT_NE(window, nullptr);
+    ASSERT_NE(panel, nullptr);
+    const Qv::Aabb_float box = MeshBox(panel);
+    for (const auto& screen : screens) {
+        SetDisplay(screen.width, screen.height);
+        hud->OnResolutionChanged();
+        for (int size = 1; size <= 3; ++size) {
+            for (int type = TableHudLayout::TopLeft; type <= TableHudLayout::BottomRight; ++type) {
+                m_Table.dmSize = size;
+                m_Table.dmPos = type;
+                Update();
+                const std::string where = std::to_string(screen.width) + "x" + std::to_string(screen.height) +
+                                          " size " + std::to_string(size) + " layout " + std::to_string(type);
+                const PixelRect display = DrawnDisplay(hud->m_DotMatrix, size, screen.width, screen.height);
+                const float* t = window->m_matrix.m + 12;
+                const PixelRect notify = FrameRect(M(hud->m_DotMatrix), t[0] + box.minimum.x, t[2] + box.maximum.z,
+                                                   t[0] + box.maximum.x, t[2] + box.minimum.z, screen.width,
+                                                   screen.height);
+                EXPECT_FALSE(Overlap(notify, display)) << where << " " << notify << " " << display;
+                // Centred on the display where the screen has room.
+                const float panelWidth = notify.right - notify.left;
+                if (panelWidth <= float(screen.width)) {
+                    EXPECT_TRUE(notify.left >= -0.05f && notify.right <= float(screen.width) + 0.05f)
+                        << where << " " << notify;
+                }
+                const float centre = 0.5f * (display.left + display.right);
+                if (centre - 0.5f * panelWidth >= 0.0f && centre + 0.5f * panelWidth <= float(screen.width)) {
+                    EXPECT_NEAR(0.5f * (notify.left + notify.right), centre, 0.5f) << where;
+                }
+                if (screen.height >= 480) {
+                    // Below a display at the top, above one at the bottom,
+                    // close to it either way, and clear of the icons.
+                    EXPECT_TRUE(notify.top >= -0.05f && notify.bottom <= float(screen.height) + 0.05f)
+                        << where << " " << notify;
+                    const bool bottom = type == TableHudLayout::BottomLeft || type == TableHudLayout::BottomRight;
+                    EXPECT_NEAR(bottom ? display.top - notify.bottom : notify.top - display.bottom, 8.0f, 0.05f)
+                        << where;
+                    const float d = float((displayManager.m_HudScale2 * 74) >> 8);
+                    for (int icon : {TableHudLayoutData::CameraIconX, TableHudLayoutData::PauseIconX}) {
+                        const float ix = float(hud->given.words[icon]), iy = float(hud->given.words[icon + 1]);
+                        EXPECT_FALSE(Overlap(notify, PixelRect{ix, iy, ix + d, iy + d})) << where << " " << icon;
+                    }
+                }
+            }
+        }
+    }
 }
 
 TEST_F(TableLayoutTest, AnOperatorMenuWithoutAPositionCentresTheDotMatrix)
