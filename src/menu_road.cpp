@@ -16,6 +16,8 @@
 #include "TOV_GUI/GUIMsgBoxHandler.h"
 #include "TOV_GUI/GUIPauseMenuObject.h"
 #include "TOV_GUI/Layers/SplashLayer.h"
+#include "TOV_GUI/Layers/TabletDuskSkinLayer.h"
+#include "TOV_GUI/Layers/TabletScreenLayerHandler.h"
 #include "TOV_GUI/Layers/TOVScreenLayer.h"
 #include "TOV_GUI/Components/InGamePlunger.h"
 #include "TOV_GUI/Components/SimpleGUIButtonComponent.h"
@@ -143,6 +145,15 @@ bool PauseLayerSettled()
         if (components.GetComponentByIndex(i)->IsProcessing())
             return false;
     return true;
+}
+
+// The menus' skinned board stands still: no change of the table's skin is
+// sliding it out and in (the main menu asks for the active table's skin as
+// it opens).
+bool SkinSettled()
+{
+    const cTabletDuskSkinLayer* skin = cTabletDuskScreenLayerHandler::FindSkinLayer();
+    return !skin || skin->GetChangeState() == cTabletDuskSkinLayer::ChangeIdle;
 }
 
 // The table guide while the pause layer shows it.
@@ -526,8 +537,10 @@ void MenuRoad::afterFrame(int frame, float dt)
         break;
     }
     case StepMainMenu:
-        if (m_StepFrames == kSettleFrames)
+        if (m_StepFrames >= kSettleFrames && !m_StepPictured && SkinSettled()) {
             m_Picture = "02_main_menu";
+            m_StepPictured = true;
+        }
         // The carousel's tap opened the product's table screen, whose "Play"
         // starts the game.
         if (!m_TableScreenSeen && MainTableScreen()) {
@@ -702,7 +715,7 @@ void MenuRoad::drive(int, float dt)
         int x = 0, y = 0;
         char players[48];
         std::snprintf(players, sizeof players, "Root.Buttons.Menu%02d.Area", m_Players - 1);
-        if (ready && m_Keys < 6 &&
+        if (ready && m_StepPictured && m_Keys < 6 &&
             ((MainMenuShows() && CarouselIconPixel(2, x, y)) ||
              (MainTableScreen() &&
               MainNodePixel(m_Players > 1 ? "Root.Buttons.Menu02.Area" : "Root.Buttons.Menu01.Area", x, y)) ||

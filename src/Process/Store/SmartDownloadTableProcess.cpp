@@ -448,6 +448,10 @@ bool cSmartDownloadTableProcess::ParseGSConfig()
         }
     }
     const Qv::Config* chosen = countryGroup ? countryGroup : otherGroup;
+    // Paths on our game server's web side while the client settings name no
+    // game server (offline, the program's own defaults): left out without a
+    // line each; the empty list below says why.
+    int withoutServer = 0;
     if (chosen) {
         const Qv::ConfigValue* mirrors = chosen->findConfigValue(Qv::PureString("Default"));
         // The device id travels with every request: https or nothing. A path
@@ -459,6 +463,11 @@ bool cSmartDownloadTableProcess::ParseGSConfig()
                 continue;
             Qv::String url;
             if (!PlatformLib::ResolveServerAddress(entry, url)) {
+                if (entry[0] == '/' && PlatformLib::IsServerAddressEntry(entry) &&
+                    PlatformLib::GetGameServerWebOrigin().isEmpty()) {
+                    ++withoutServer;
+                    continue;
+                }
                 log_tabledownload.log_(Qv::LogWarning,
                                        "DataDownloadConfig_IOS: mirror %n is no https address, or no game server is "
                                        "named for its path; skipped",
@@ -486,7 +495,9 @@ bool cSmartDownloadTableProcess::ParseGSConfig()
     m_DownloadParams.fallbackThreshold = minBefore > 0 ? static_cast<Qv::u32>(minBefore) : 0;
     m_DownloadParams.switchBackThreshold = minSwitch > 0 ? static_cast<Qv::u32>(minSwitch) : 0;
     if (m_DownloadParams.mirrors.getCount() == 0) {
-        SMART_FAIL(SourceFailure, -5, "URL list is empty", false);
+        SMART_FAIL(SourceFailure, -5,
+                   withoutServer > 0 ? "URL list is empty (no game server is named for its paths)" : "URL list is empty",
+                   false);
         return false;
     }
     return true;

@@ -491,7 +491,11 @@ void cInGameGUILayer2::Render()
 
 void cInGameGUILayer2::Render(int flags)
 {
-    if (flags & 0x0080)
+    // The table and its HUD once a frame, in the main pass. The pass after
+    // the post effect is the message boxes' and popups': a table drawn there
+    // again would start a new frame of the display's glow under them, and
+    // they would never reach the screen.
+    if ((flags & TOVGUIRender::PassPrimary) && !(flags & TOVGUIRender::AfterPostEffect))
         Render();
 }
 

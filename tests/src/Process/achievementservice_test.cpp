@@ -400,6 +400,20 @@ TEST_F(TrophyList, TwoGroupsTheirDefaultsAndTheFirstGroupsIdForATrophyInBoth)
     EXPECT_EQ(record->m_IconPaths, (std::vector<std::string>{"t1.pxt", "t2.pxt"}));
 }
 
+// The program's own list: the product's trophy screen shows every trophy of
+// every group one below the other, so a trophy in two groups would show
+// twice.
+TEST_F(TrophyList, TheBundledListHoldsEachTrophyOnce)
+{
+    Service().Init(Qv::PureString(
+        Write(zztest::readFile(std::string(ZZ_TEST_DATA_DIR) + "/../../data/remote/game_cfg/SocialTrophyList.cfg")).c_str()));
+    std::vector<Qv::s32> ids;
+    for (const cZoruzozSocialTrophyGroup* group : Service().GetTrophyGroups())
+        for (Qv::s32 i = 0; i < group->GetTrophies().getCount(); ++i)
+            ids.push_back(group->GetTrophies()[i].m_SystemID);
+    EXPECT_EQ(ids, (std::vector<Qv::s32>{9001, 9002, 9003}));
+}
+
 TEST_F(TrophyList, ALongTextIsCutOnACharacterBoundaryWithOneLineForTheFile)
 {
     // 31 letters and a two-byte character: the character does not fit.

@@ -34,6 +34,7 @@ public:
     int GetCompetitionUpdateCount() const override { return competitionUpdates; }
     Qv::PureUcs2 GetCompetitionText() const override { return competitionText; }
     void ResetCompetition() override { ++competitionResets; }
+    void RenderTable() override { ++tableRenders; }
     void SetDefaultViewport(int width, int height) override
     {
         viewportWidth = width;
@@ -55,6 +56,7 @@ public:
     signed char materialSize = 0;
     Qv::EffectMaterial* dotMatrixMaterial = nullptr;
     int materialCalls = 0;
+    int tableRenders = 0;
 };
 
 } // namespace zzgui

@@ -28,6 +28,7 @@
 #include "TOV_GUI/Screens/MEK/KORTableLayer.h"
 #include "TOV_GUI/Screens/ZIR2/PauseScreen.h"
 #include "TOV_GUI/Screens/ZIR2/ScreenClips.h"
+#include "TOV_GUI/gui_skin.h"
 #include "cross_promotion.h"
 #include "game_center.h"
 #include "net.h"
@@ -156,6 +157,9 @@ void cKORTableCollectionScreen::Activate(int param)
     m_OpenedParam = param;
     if (param == EntryActivation || gActiveTableID == -1)
         gActiveTableID = DefaultTable;
+    // The menus wear the active table's look from their first opening on,
+    // not only once a game or another screen has asked for it.
+    ActivateGUISkin(gActiveTableID);
 }
 
 void cKORTableCollectionScreen::StartActivation()

@@ -19,6 +19,7 @@
 #include "TOV_GUI/Screens/MEK/KORTableCollectionScreen.h"
 #include "TOV_GUI/Screens/ZIR2/PauseScreen.h"
 #include "TOV_GUI/Screens/ZIR2/ScreenClips.h"
+#include "TOV_GUI/gui_skin.h"
 #include "base/log.h"
 #include "game_center.h"
 #include "net.h"
@@ -135,6 +136,10 @@ void cMEKTableScreen::Activate(int param)
 {
     if (param == EntryActivation || gActiveTableID == -1)
         gActiveTableID = DefaultTable;
+    // The board beside the menu shows the skin of the table this screen is
+    // for: the carousel may have made another table active than the one
+    // whose skin is in place.
+    ActivateGUISkin(gActiveTableID);
     cMenuScreen::Activate(param);
 
     m_Activating = false;

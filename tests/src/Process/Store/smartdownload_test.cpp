@@ -38,12 +38,14 @@
 #include "string_table.h"
 #include "support/engineenvironment.h"
 #include "support/gameserver/testgameserver.h"
+#include "support/logcapture.h"
 #include "support/msgbox/msgboxfake.h"
 #include "support/online/fakeonlineservices.h"
 #include "support/testsupport.h"
 #include "table_info.h"
 #include "table_info_holder.h"
 #include "voz_handler.h"
+
 
 namespace {
 
@@ -521,6 +523,29 @@ TEST_F(SmartDownload, TheConfigurationChoosesTheMirrorsOfTheCountry)
             EXPECT_TRUE(HasEntryText(*process, std::string(": ") + k.detail + "]")) << k.detail;
         }
     }
+}
+
+// The program's own mirrors are paths on our game server's web side: while
+// no game server is named (offline) they are left out without a warning
+// each, and the failure says why the list is empty; a malformed address is
+// still reported.
+TEST_F(SmartDownload, PathMirrorsWithoutANamedServerAreLeftOutQuietly)
+{
+    PlatformLib::SetErrorReportHost(Qv::PureString(""));
+    m_config.text = "Urls = [ { Countries = [ OTHER ] Default = [ \"/mirror/a/DLC/\" \"/mirror/b/DLC/\" ] } ]";
+    zztest::LogCapture log(Qv::log);
+    PPtr<cSmartDownloadTableProcess> process = Start(99, true, false);
+    ASSERT_TRUE(RunUntil(*process));
+    EXPECT_EQ(process->GetErrorCode(), -5);
+    EXPECT_TRUE(process->GetDownloadParams().mirrors.isEmpty());
+    EXPECT_TRUE(HasEntryText(*process, ": URL list is empty (no game server is named for its paths)]"));
+    EXPECT_EQ(log.countContaining("is no https address"), 0);
+
+    m_config.text = "Urls = [ { Countries = [ OTHER ] Default = [ \"/mirror/a/DLC/\" \"http://plain.example/\" ] } ]";
+    process = Start(99, true, false);
+    ASSERT_TRUE(RunUntil(*process));
+    EXPECT_EQ(log.countContaining("mirror http://plain.example/ is no https address"), 1);
+    EXPECT_EQ(log.countContaining("mirror /mirror/a/DLC/"), 0);
 }
 
 TEST_F(SmartDownload, AnEmptyMirrorListShowsAnErrorBoxWithOK)

@@ -304,4 +304,31 @@ TEST(InGameGUILayer, OffersTheInGameInterfaceWithItsHandler)
     cInGameHudTable::Set(nullptr);
 }
 
+// The layer draws the table in the main pass only: in the pass after the
+// post effect the message boxes draw over the finished frame, and a table
+// drawn again there (a new frame of the display's glow) would hide them.
+TEST(InGameGUILayer, DrawsTheTableInTheMainPassOnly)
+{
+    zzgui::FakeHudTable table;
+    cInGameHudTable::Set(&table);
+    {
+        Qv::SharedPointer<cInGameGUILayer2> layer(new cInGameGUILayer2);
+        const struct {
+            Qv::u32 flags;
+            int renders;
+        } passes[] = {
+            {TOVGUIRender::Primary | TOVGUIRender::PassPrimary, 1},
+            {TOVGUIRender::Primary | TOVGUIRender::PassPrimary | TOVGUIRender::ClearDepthAfterPostEffect, 1},
+            {TOVGUIRender::Primary | TOVGUIRender::PassPrimary | TOVGUIRender::AfterPostEffect, 0},
+            {TOVGUIRender::Primary | TOVGUIRender::PassSecondary, 0},
+        };
+        for (const auto& pass : passes) {
+            table.tableRenders = 0;
+            layer->Render(int(pass.flags));
+            EXPECT_EQ(table.tableRenders, pass.renders) << std::hex << pass.flags;
+        }
+    }
+    cInGameHudTable::Set(nullptr);
+}
+
 } // namespace

@@ -22,6 +22,7 @@
 #include "TOV_GUI/Components/ButtonSetButton.h"
 #include "TOV_GUI/Events/ZoruzozGUIEvents.h"
 #include "TOV_GUI/GUIMsgBoxHandler.h"
+#include "TOV_GUI/GUISkinHandler.h"
 #include "TOV_GUI/Layers/TOVScreenLayer.h"
 #include "TOV_GUI/Screens/MEK/KORTableCollectionScreen.h"
 #include "TOV_GUI/Screens/ZIR2/PauseScreen.h"
@@ -183,6 +184,25 @@ TEST_F(RootScreenTest, TheEntryPointMakesTableTwoActiveAndTellsTheRootIsOpen)
     m_Screens->NavBack(1, 0, 0);
     ASSERT_TRUE(Until("KORTableCollectionScreen"));
     EXPECT_EQ(gActiveTableID, 3);
+}
+
+// The main menu wears the active table's skin from its first opening on,
+// as it does when it comes back from a game of that table.
+TEST_F(RootScreenTest, TheRootAsksForTheSkinOfTheActiveTable)
+{
+    for (int id : {2, 3})
+        gTableInfoHolder.GetCreateTableInfo(id)->state = 6;
+    gGUISkinHandler.Initialize(Qv::PureString("no_such_skin_handlers.cfg"));
+    Start();
+    OpenRoot(128);
+    EXPECT_EQ(gGUISkinHandler.GetRequestedSkin(), 2);
+    Root()->OnComponentEvent(0, cKORTableCollectionScreen::IdOptions);
+    ASSERT_TRUE(Until("OptionsScreen"));
+    gActiveTableID = 3;
+    m_Screens->NavBack(1, 0, 0);
+    ASSERT_TRUE(Until("KORTableCollectionScreen"));
+    EXPECT_EQ(gGUISkinHandler.GetRequestedSkin(), 3);
+    gGUISkinHandler.Shutdown();
 }
 
 TEST_F(RootScreenTest, TheTopRowHasTheDashboardFromVersionSix)

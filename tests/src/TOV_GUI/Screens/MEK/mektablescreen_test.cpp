@@ -21,6 +21,7 @@
 #include "TOV_GUI/Components/SPTableSwitchComponent.h"
 #include "TOV_GUI/Events/ZoruzozGUIEvents.h"
 #include "TOV_GUI/GUIMsgBoxHandler.h"
+#include "TOV_GUI/GUISkinHandler.h"
 #include "TOV_GUI/Layers/TOVScreenLayer.h"
 #include "TOV_GUI/Screens/MEK/MEKTableScreen.h"
 #include "TOV_GUI/Screens/MenuSet/GUIMenuSet.h"
@@ -279,6 +280,38 @@ TEST_F(MEKTableScreenTest, ABaseTableIsShownThroughItsActiveSkinAndAnswersTheScr
     EXPECT_EQ(PlacedOptions(), 0);
     EXPECT_EQ(std::string(table->GetSkinCaptionKey().chars(), size_t(table->GetSkinCaptionKey().length())),
               "BASE_SELECT_SKIN");
+}
+
+// The board beside the menu shows the skin of the table the screen is for,
+// even when no screen before it asked for one (the carousel's first tap):
+// a base table's active variant, the entry point's table 2.
+TEST_F(MEKTableScreenTest, TheScreenAsksForTheSkinOfItsTable)
+{
+    gGUISkinHandler.Initialize(Qv::PureString("no_such_skin_handlers.cfg"));
+    Start();
+    Qv::SharedPointer<cTableInfoBase> base = Entry(zzgui::TestCatalogue::BaseTable);
+    ASSERT_TRUE(base);
+    base->activeSkin = zzgui::TestCatalogue::Skin;
+    Entry(zzgui::TestCatalogue::ActiveTable)->state = 6;
+    const struct {
+        int active;
+        int param;
+        int skin;
+    } cases[] = {
+        {zzgui::TestCatalogue::ActiveTable, 0, zzgui::TestCatalogue::ActiveTable},
+        {zzgui::TestCatalogue::BaseTable, 0, zzgui::TestCatalogue::Skin},
+        {zzgui::TestCatalogue::StoreTable, 128, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.active << " " << c.param);
+        Open("Other", 0);
+        gGUISkinHandler.Initialize(Qv::PureString("no_such_skin_handlers.cfg"));
+        ASSERT_EQ(gGUISkinHandler.GetRequestedSkin(), 0);
+        gActiveTableID = c.active;
+        Open("TableScreen", c.param);
+        EXPECT_EQ(gGUISkinHandler.GetRequestedSkin(), c.skin);
+    }
+    gGUISkinHandler.Shutdown();
 }
 
 TEST_F(MEKTableScreenTest, TheEntryPointMakesTableTwoActiveAndTheScreenCountsAsTheRoot)

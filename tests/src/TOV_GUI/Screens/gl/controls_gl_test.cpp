@@ -14,6 +14,11 @@
 
 #include "GUI/GUIScreen.h"
 #include "GUI/Movie/GUIQVMovieNodeOwner.h"
+#include "GUI/Movie/GUIQVTextNode.h"
+#include "TOV_GUI/Components/GUIChooser.h"
+#include "TOV_GUI/Components/GUISlider.h"
+#include "GUI/RenderableTextObject.h"
+#include "render/effectmaterial.h"
 #include "TOV_GUI/Layers/TabletScreenLayerHandler.h"
 #include "scene/camera.h"
 #include "TOV_GUI/GUISkinHandler.h"
@@ -119,6 +124,63 @@ TEST(ControlsDrawing, TheControlsScreenWithTheWarning)
             EXPECT_TRUE(controls.IsWarningShown());
             EXPECT_NE(controls.GetArmSlider(), nullptr);
             EXPECT_TRUE(zztest::gl::matchesReference(driver.screenshot(), "tov_controls_screen"));
+        });
+    if (!drawn)
+        GTEST_SKIP() << "no OpenGL ES context";
+}
+
+// The colour a text node's text is drawn in (red, green, blue).
+std::vector<float> TextColour(const Qv::SharedPointer<cGUIQVMovie>& movie, const char* path)
+{
+    cGUIQVMovieNodeOwner owner;
+    owner.Set(movie, Qv::PureString(path));
+    cGUIQVTextNode* node = owner.IsValid() ? owner.AsTextNode() : nullptr;
+    cRenderableTextObject* text = node ? node->GetTextObject() : nullptr;
+    Qv::EffectMaterial* material = text ? text->GetMaterial() : nullptr;
+    const int colour = text ? text->GetParameterIndex(1) : -1;
+    if (!material || colour < 0)
+        return {};
+    const Qv::EffectMaterial::Parameter& p = material->m_parameters[colour];
+    return {p.floatAt(0), p.floatAt(1), p.floatAt(2)};
+}
+
+// Worked by keys, the focused slider's caption and the focused chooser's
+// name and option turn gold, as on the settings screens, and go back to
+// white when the focus moves on: the player sees which setting the arrows
+// change.
+TEST(ControlsDrawing, TheFocusedSettingsTextTurnsGold)
+{
+    const bool drawn = WithControlsScreen(
+        800, 480, [](zzgui::GuiFrameDriver& driver, cTOVScreenLayer&, GUI::cGUIScreen& screen, cControlsScreen& controls) {
+            const std::vector<float> white = {1.0f, 1.0f, 1.0f};
+            const std::vector<float> gold = {1.0f, float(0xD7) / 255.0f, 0.0f};
+            const struct {
+                cBasicNavComponent* widget;
+                std::vector<const char*> texts;
+            } widgets[] = {
+                {controls.GetNudgeTypeChooser(), {"Root.Controls.NudgeType.Name", "Root.Controls.NudgeType.Option"}},
+                {controls.GetNudgeSlider(), {"Root.Controls.Nudge.Caption"}},
+                {controls.GetArmSlider(), {"Root.Controls.ArmSensitivity.Caption"}},
+                {controls.GetRumbleChooser(),
+                 {"Root.Controls.RumbleChooser.Name", "Root.Controls.RumbleChooser.Option"}},
+                {controls.GetRumbleSlider(), {"Root.Controls.Rumble.Caption"}},
+            };
+            GUI::cGUINavigationLayout& layout = screen.GetNavigationLayout();
+            layout.Enable();
+            for (const auto& focused : widgets) {
+                ASSERT_NE(focused.widget, nullptr);
+                layout.SetFocused(&focused.widget->GetNavNode());
+                driver.frames(2);
+                for (const auto& other : widgets)
+                    for (const char* path : other.texts) {
+                        SCOPED_TRACE(path);
+                        const std::vector<float> colour = TextColour(screen.GetMovie(), path);
+                        ASSERT_EQ(colour.size(), 3u);
+                        const std::vector<float>& expected = other.widget == focused.widget ? gold : white;
+                        for (int c = 0; c < 3; ++c)
+                            EXPECT_NEAR(colour[c], expected[c], 0.01f) << c;
+                    }
+            }
         });
     if (!drawn)
         GTEST_SKIP() << "no OpenGL ES context";

@@ -19,6 +19,7 @@
 #include "TOV_GUI/Layers/GUIPopupScreenLayer.h"
 #include "TOV_GUI/Layers/TOVScreenLayer.h"
 #include "TOV_GUI/Screens/MEK/KORConfirmStorePopupScreen.h"
+#include "TOV_GUI/Components/ButtonSetButton.h"
 #include "TOV_GUI/Screens/MEK/KORStoreScreen.h"
 #include "TOV_GUI/Screens/MEK/MEKTableScreen.h"
 #include "applet.h"
@@ -215,6 +216,38 @@ TEST_F(StoreDrawing, TheLargePictureShowsTheFocusedItems)
             if (other != c.panel) {
                 EXPECT_NE(iconOf(other), iconOf(c.panel)) << "the picture of " << other;
             }
+    }
+}
+
+// Worked by keys, every button of the store shows the focus: an item's
+// panel, its Buy button and Restore each wear their gold rim while they
+// have it, and only then.
+TEST_F(StoreDrawing, EveryButtonShowsItsFocusRim)
+{
+    if (!Start())
+        GTEST_SKIP() << "no OpenGL ES context";
+    ASSERT_TRUE(Open("KORStoreScreen"));
+    auto* store = dynamic_cast<cKORStoreScreen*>(m_Screens->GetCurrentScreen()->GetHandler());
+    ASSERT_NE(store, nullptr);
+    ASSERT_NE(store->m_NavigationLayout, nullptr);
+    GUI::cGUIComponentGroup& group = m_Screens->GetCurrentScreen()->GetComponentGroup();
+    const int ids[] = {cKORStoreScreen::IdBuyTable1,      cKORStoreScreen::IdBuyTable3,
+                       cKORStoreScreen::IdBuyRemoveAds,   cKORStoreScreen::IdBuyBuyInTokens,
+                       cKORStoreScreen::IdBuyWizardPack,  cKORStoreScreen::IdTable1,
+                       cKORStoreScreen::IdWizardPack,     cKORStoreScreen::IdRestore};
+    const auto button = [&](int id) { return dynamic_cast<cButtonSetButton*>(group.GetComponent(id)); };
+    for (int id : ids) {
+        ASSERT_NE(button(id), nullptr) << id;
+        ASSERT_TRUE(button(id)->m_Selection.IsValid()) << id << " has no rim";
+    }
+    m_Driver->frames(10);
+    store->m_NavigationLayout->Enable();
+    for (int focused : ids) {
+        SCOPED_TRACE(focused);
+        store->m_NavigationLayout->SetFocused(button(focused)->GetAutoNavNode());
+        m_Driver->frames(2);
+        for (int id : ids)
+            EXPECT_EQ(button(id)->m_Selection.GetNode()->IsVisible(), id == focused) << id;
     }
 }
 
