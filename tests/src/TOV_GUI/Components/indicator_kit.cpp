@@ -96,9 +96,15 @@ void MovieTest::SetUp()
         if (!entry.is_regular_file())
             continue;
         std::ifstream in(entry.path(), std::ios::binary);
-        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        m_Packages->config[entry.path().filename().string()] = bytes;
-        m_Packages->graphics[entry.path().filename().string()] = bytes;
+        std::string bytes(static_cast<size_t>(entry.file_size()), '\0');
+        in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        bytes.resize(static_cast<size_t>(in.gcount()));
+        const std::string name = entry.path().filename().string();
+        // Pictures are graphics only (the program's configuration package
+        // holds none): the configuration and its mirrored copy stay small.
+        if (entry.path().extension() != ".qvt")
+            m_Packages->config[name] = bytes;
+        m_Packages->graphics[name] = std::move(bytes);
     }
     Fill(*m_Packages);
     // Right-to-left languages read the same configurations from "mirrored/".
